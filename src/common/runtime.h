@@ -30,6 +30,7 @@ public:
     explicit FixedClock(DateTime t) : t_(t) {}
     DateTime now() override { return t_; }
     int64_t steadyMillis() override { return ms_; }
+    const DateTime& time() const { return t_; }
     void set(DateTime t) { t_ = t; }
     void advanceSeconds(int64_t s) { t_ = t_.addSeconds(s); ms_ += s * 1000; }
     void advanceMillis(int64_t ms) { ms_ += ms; }

@@ -67,7 +67,7 @@ protected:
         setFileTime(env.path(name), t);
     }
 
-    TestEnv env{dr::DateTime{2026, 12, 11, 10, 30, 0}, "dr-client"};
+    TestEnv env{drtest::kTestNow, "dr-client"};
 };
 
 // As the client logs: its library lines at level 0, into dr-client.log.

@@ -93,7 +93,7 @@ TEST(DateRange, WholeDaysInclusive) {
     };
     for (const Case& c : cases) EXPECT_EQ(InDateRange(c.when, from, to), c.in) << c.when.day << " " << c.when.hour;
     // Todays files only: from and to are both now.
-    const DateTime now{2026, 12, 11, 10, 30, 0};
+    const DateTime now = drtest::kTestNow;
     EXPECT_TRUE(InDateRange(DateTime{2026, 12, 11, 23, 59, 0}, now, now));
     EXPECT_TRUE(InDateRange(DateTime{2026, 12, 11, 0, 0, 0}, now, now));
 }

@@ -42,7 +42,7 @@ protected:
         return st.st_mtime;
     }
     MainModel m;
-    const DateTime now = DateTime{2026, 12, 11, 10, 30, 0};
+    const DateTime now = drtest::kTestNow;
 };
 
 } // namespace

@@ -38,9 +38,14 @@ TestEnv::~TestEnv() {
 }
 
 void TestEnv::write(const std::string& name, const std::string& content) const {
+    write(name, content, clock.time());
+}
+
+void TestEnv::write(const std::string& name, const std::string& content, const dr::DateTime& when) const {
     fs::path p = fs::path(folder_) / name;
     fs::create_directories(p.parent_path());
     writeFile(p.string(), content);
+    setFileTime(p.string(), when);
 }
 
 std::string TestEnv::read(const std::string& name) const { return readFile(path(name)); }

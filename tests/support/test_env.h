@@ -11,9 +11,12 @@
 
 namespace drtest {
 
+// The one fixed "now" of every suite.
+inline constexpr dr::DateTime kTestNow{2026, 12, 11, 10, 30, 0};
+
 class TestEnv {
 public:
-    explicit TestEnv(dr::DateTime now = dr::DateTime{2026, 12, 11, 10, 30, 0},
+    explicit TestEnv(dr::DateTime now = kTestNow,
                      std::string programName = "dirroll");
     ~TestEnv();
     TestEnv(const TestEnv&) = delete;
@@ -21,7 +24,10 @@ public:
 
     const std::string& folder() const { return folder_; }
     std::string path(const std::string& name) const { return folder_ + "/" + name; }
-    void write(const std::string& name, const std::string& content) const; // creates folders
+    // Creates folders; the file's modification and access times are the
+    // fixed clock's "now", so no fixture depends on the real date.
+    void write(const std::string& name, const std::string& content) const;
+    void write(const std::string& name, const std::string& content, const dr::DateTime& when) const;
     std::string read(const std::string& name) const;                       // "" when missing
     bool exists(const std::string& name) const;
     void mkdir(const std::string& name) const;

@@ -148,7 +148,7 @@ protected:
     std::string page() const { return env.read("results.htm"); }
     std::string lastCaption() const { return env.host.captions.empty() ? "" : env.host.captions.back(); }
 
-    TestEnv env{dr::DateTime{2026, 12, 11, 10, 30, 0}, "dr-client"};
+    TestEnv env{drtest::kTestNow, "dr-client"};
     RecordingPlatform platform;
     std::unique_ptr<dr::ui::frmDRClient> window;
     bool started = false;

@@ -21,7 +21,7 @@ protected:
         view.onLink = [this](const PageLink& l) { links.push_back(l); };
     }
     QApplication& app = qtApp(); // before the first widget
-    TestEnv env{dr::DateTime{2026, 12, 11, 10, 30, 0}, "dr-client"};
+    TestEnv env{drtest::kTestNow, "dr-client"};
     PageView view;
     std::vector<PageLink> links;
 };

@@ -144,7 +144,7 @@ TEST(AboutBox, TitleVersionAndFileVersionBox) {
         const char* title;
     } cases[] = {{"dirroll", "Dirroller"}, {"dr-client", "Dirroller Client"}};
     for (const Case& c : cases) {
-        TestEnv env(dr::DateTime{2026, 12, 11, 10, 30, 0}, c.program);
+        TestEnv env(drtest::kTestNow, c.program);
         qtApp();
         dr::ui::frmAboutDirroll box;
         EXPECT_EQ(box.windowTitle().toStdString(), "About Dirroller");
