@@ -13,10 +13,10 @@
 #include <string>
 
 #include "common/runtime.h"
-#include "dirroll/file_list.h"
-#include "dirroll/listing.h"
-#include "dirroll/main_model.h"
-#include "dirroll/saved_list.h"
+#include "dirroll/core/file_list.h"
+#include "dirroll/core/listing.h"
+#include "dirroll/core/main_model.h"
+#include "dirroll/core/saved_list.h"
 
 using namespace dr::roll;
 

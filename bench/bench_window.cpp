@@ -25,10 +25,10 @@
 #include <string>
 
 #include "common/runtime.h"
-#include "dirroll/file_list.h"
-#include "dirroll/listing.h"
-#include "dirroll/saved_list.h"
-#include "dirroll/startup.h"
+#include "dirroll/core/file_list.h"
+#include "dirroll/core/listing.h"
+#include "dirroll/core/saved_list.h"
+#include "dirroll/core/startup.h"
 #include "ui/common/qt_host.h"
 #include "ui/dirroll/files_table_model.h"
 #include "ui/dirroll/frm_files.h"

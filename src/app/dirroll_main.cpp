@@ -8,7 +8,7 @@
 #include "common/host.h"
 #include "common/log.h"
 #include "common/runtime.h"
-#include "dirroll/startup.h"
+#include "dirroll/core/startup.h"
 #include "platform/platform.h"
 
 #if DR_HAVE_UI

@@ -5,7 +5,7 @@
 #include <QElapsedTimer>
 #include <functional>
 
-#include "dirroll/file_list.h"
+#include "dirroll/core/file_list.h"
 
 namespace dr::ui {
 

@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
-#include "dirroll/main_model.h"
-#include "dirroll/startup.h"
+#include "dirroll/core/main_model.h"
+#include "dirroll/core/startup.h"
 
 class QAction;
 class QCheckBox;

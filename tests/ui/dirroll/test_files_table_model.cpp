@@ -2,7 +2,7 @@
 #include <QColor>
 #include <QFont>
 
-#include "dirroll/file_list.h"
+#include "dirroll/core/file_list.h"
 #include "ui/dirroll/files_table_model.h"
 #include "window_fixture.h"
 

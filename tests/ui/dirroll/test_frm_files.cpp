@@ -20,8 +20,8 @@
 #include <algorithm>
 
 #include "common/ini.h"
-#include "dirroll/profiles.h"
-#include "dirroll/startup.h"
+#include "dirroll/core/profiles.h"
+#include "dirroll/core/startup.h"
 #include "ui/common/qt_host.h"
 #include "ui/common/twips.h"
 #include "ui/dirroll/files_table_model.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "common/runtime.h"
-#include "dirroll/startup.h"
+#include "dirroll/core/startup.h"
 #include "ui/common/qt_host.h"
 #include "ui/common/twips.h"
 

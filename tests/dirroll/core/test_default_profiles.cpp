@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "desktop_platform.h"
-#include "dirroll/default_profiles.h"
-#include "dirroll/main_model.h"
-#include "dirroll/profiles.h"
-#include "dirroll/recent_profiles.h"
+#include "dirroll/core/default_profiles.h"
+#include "dirroll/core/main_model.h"
+#include "dirroll/core/profiles.h"
+#include "dirroll/core/recent_profiles.h"
 #include "support/test_env.h"
 
 using namespace dr::roll;

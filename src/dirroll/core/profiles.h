@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "dirroll/main_model.h"
+#include "dirroll/core/main_model.h"
 
 namespace dr::roll {
 

@@ -1,4 +1,4 @@
-#include "dirroll/file_list.h"
+#include "dirroll/core/file_list.h"
 
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-#include "dirroll/automode.h"
+#include "dirroll/core/automode.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,12 +10,12 @@
 #include "common/log.h"
 #include "common/runtime.h"
 #include "common/text.h"
-#include "dirroll/default_profiles.h"
-#include "dirroll/extra_info.h"
-#include "dirroll/listing.h"
-#include "dirroll/main_model.h"
-#include "dirroll/profiles.h"
-#include "dirroll/saved_list.h"
+#include "dirroll/core/default_profiles.h"
+#include "dirroll/core/extra_info.h"
+#include "dirroll/core/listing.h"
+#include "dirroll/core/main_model.h"
+#include "dirroll/core/profiles.h"
+#include "dirroll/core/saved_list.h"
 #include "platform/platform.h"
 
 namespace dr::roll {

@@ -1,4 +1,4 @@
-#include "dirroll/saved_list.h"
+#include "dirroll/core/saved_list.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,9 +11,9 @@
 #include "common/format.h"
 #include "common/log.h"
 #include "common/runtime.h"
-#include "dirroll/file_types.h"
-#include "dirroll/listing.h"
-#include "dirroll/profiles.h"
+#include "dirroll/core/file_types.h"
+#include "dirroll/core/listing.h"
+#include "dirroll/core/profiles.h"
 
 namespace dr::roll {
 

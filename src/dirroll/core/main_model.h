@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dirroll/file_list.h"
+#include "dirroll/core/file_list.h"
 #include "platform/datetime.h"
 
 namespace dr::roll {

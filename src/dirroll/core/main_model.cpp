@@ -1,10 +1,10 @@
-#include "dirroll/main_model.h"
+#include "dirroll/core/main_model.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "common/runtime.h"
-#include "dirroll/listing.h"
+#include "dirroll/core/listing.h"
 
 namespace dr::roll {
 

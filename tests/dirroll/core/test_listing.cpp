@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "dirroll/listing.h"
-#include "dirroll/main_model.h"
-#include "dirroll/profiles.h"
+#include "dirroll/core/listing.h"
+#include "dirroll/core/main_model.h"
+#include "dirroll/core/profiles.h"
 #include "support/test_env.h"
 
 using namespace dr::roll;

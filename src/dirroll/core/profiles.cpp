@@ -1,4 +1,4 @@
-#include "dirroll/profiles.h"
+#include "dirroll/core/profiles.h"
 
 #include <unistd.h>
 
@@ -10,8 +10,8 @@
 #include "common/format.h"
 #include "common/log.h"
 #include "common/runtime.h"
-#include "dirroll/listing.h"
-#include "dirroll/saved_list.h"
+#include "dirroll/core/listing.h"
+#include "dirroll/core/saved_list.h"
 
 namespace dr::roll {
 

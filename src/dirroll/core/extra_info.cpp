@@ -1,4 +1,4 @@
-#include "dirroll/extra_info.h"
+#include "dirroll/core/extra_info.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include "common/format.h"
 #include "common/runtime.h"
 #include "common/text.h"
-#include "dirroll/file_list.h"
-#include "dirroll/main_model.h"
+#include "dirroll/core/file_list.h"
+#include "dirroll/core/main_model.h"
 #include "platform/platform.h"
 
 namespace dr::roll {

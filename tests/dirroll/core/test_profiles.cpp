@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "common/log.h"
-#include "dirroll/listing.h"
-#include "dirroll/main_model.h"
-#include "dirroll/profiles.h"
-#include "dirroll/saved_list.h"
+#include "dirroll/core/listing.h"
+#include "dirroll/core/main_model.h"
+#include "dirroll/core/profiles.h"
+#include "dirroll/core/saved_list.h"
 #include "support/test_env.h"
 
 using namespace dr::roll;

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "dirroll/file_list.h"
-#include "dirroll/main_model.h"
+#include "dirroll/core/file_list.h"
+#include "dirroll/core/main_model.h"
 #include "platform/datetime.h"
 
 namespace dr::roll {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dirroll/main_model.h"
+#include "dirroll/core/main_model.h"
 #include "platform/datetime.h"
 
 namespace dr::roll {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "dirroll/extra_info.h"
-#include "dirroll/main_model.h"
+#include "dirroll/core/extra_info.h"
+#include "dirroll/core/main_model.h"
 #include "platform/platform.h"
 #include "support/test_env.h"
 

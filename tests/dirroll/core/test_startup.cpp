@@ -6,9 +6,9 @@
 
 #include "common/ini.h"
 #include "desktop_platform.h"
-#include "dirroll/automode.h"
-#include "dirroll/main_model.h"
-#include "dirroll/startup.h"
+#include "dirroll/core/automode.h"
+#include "dirroll/core/main_model.h"
+#include "dirroll/core/startup.h"
 #include "support/test_env.h"
 
 using namespace dr::roll;

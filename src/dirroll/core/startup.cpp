@@ -1,4 +1,4 @@
-#include "dirroll/startup.h"
+#include "dirroll/core/startup.h"
 
 #include <sys/stat.h>
 
@@ -11,14 +11,14 @@
 #include "common/log.h"
 #include "common/runtime.h"
 #include "common/text.h"
-#include "dirroll/automode.h"
-#include "dirroll/default_profiles.h"
-#include "dirroll/file_types.h"
-#include "dirroll/listing.h"
-#include "dirroll/main_model.h"
-#include "dirroll/profiles.h"
-#include "dirroll/recent_profiles.h"
-#include "dirroll/server_config.h"
+#include "dirroll/core/automode.h"
+#include "dirroll/core/default_profiles.h"
+#include "dirroll/core/file_types.h"
+#include "dirroll/core/listing.h"
+#include "dirroll/core/main_model.h"
+#include "dirroll/core/profiles.h"
+#include "dirroll/core/recent_profiles.h"
+#include "dirroll/core/server_config.h"
 #include "platform/platform.h"
 
 namespace dr::roll {

@@ -1,4 +1,4 @@
-#include "dirroll/file_types.h"
+#include "dirroll/core/file_types.h"
 
 #include <cctype>
 

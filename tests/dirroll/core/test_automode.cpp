@@ -10,10 +10,10 @@
 #include "common/log.h"
 #include "common/format.h"
 #include "desktop_platform.h"
-#include "dirroll/automode.h"
-#include "dirroll/main_model.h"
-#include "dirroll/server_config.h"
-#include "dirroll/startup.h"
+#include "dirroll/core/automode.h"
+#include "dirroll/core/main_model.h"
+#include "dirroll/core/server_config.h"
+#include "dirroll/core/startup.h"
 #include "support/test_env.h"
 
 using namespace dr::roll;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "common/runtime.h"
-#include "dirroll/default_profiles.h"
-#include "dirroll/file_types.h"
-#include "dirroll/startup.h"
+#include "dirroll/core/default_profiles.h"
+#include "dirroll/core/file_types.h"
+#include "dirroll/core/startup.h"
 #include "support/test_env.h"
 
 using namespace dr::roll;

@@ -1,4 +1,4 @@
-#include "dirroll/default_profiles.h"
+#include "dirroll/core/default_profiles.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include "common/log.h"
 #include "common/runtime.h"
 #include "common/text.h"
-#include "dirroll/profiles.h"
-#include "dirroll/recent_profiles.h"
+#include "dirroll/core/profiles.h"
+#include "dirroll/core/recent_profiles.h"
 #include "platform/platform.h"
 
 namespace dr::roll {

@@ -1,4 +1,4 @@
-#include "dirroll/server_config.h"
+#include "dirroll/core/server_config.h"
 
 #include "common/fileio.h"
 #include "common/format.h"
@@ -7,11 +7,11 @@
 #include "common/paths.h"
 #include "common/runtime.h"
 #include "common/text.h"
-#include "dirroll/automode.h"
-#include "dirroll/default_profiles.h"
-#include "dirroll/main_model.h"
-#include "dirroll/profiles.h"
-#include "dirroll/startup.h"
+#include "dirroll/core/automode.h"
+#include "dirroll/core/default_profiles.h"
+#include "dirroll/core/main_model.h"
+#include "dirroll/core/profiles.h"
+#include "dirroll/core/startup.h"
 
 namespace dr::roll {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "dirroll/file_list.h"
-#include "dirroll/main_model.h"
+#include "dirroll/core/file_list.h"
+#include "dirroll/core/main_model.h"
 #include "support/test_env.h"
 
 using namespace dr::roll;

@@ -1,13 +1,13 @@
-#include "dirroll/recent_profiles.h"
+#include "dirroll/core/recent_profiles.h"
 
 #include <string_view>
 #include <unordered_set>
 
 #include "common/runtime.h"
 #include "common/text.h"
-#include "dirroll/default_profiles.h"
-#include "dirroll/main_model.h"
-#include "dirroll/profiles.h"
+#include "dirroll/core/default_profiles.h"
+#include "dirroll/core/main_model.h"
+#include "dirroll/core/profiles.h"
 #include "platform/platform.h"
 
 namespace dr::roll {

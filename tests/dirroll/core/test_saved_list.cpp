@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "dirroll/file_types.h"
-#include "dirroll/listing.h"
-#include "dirroll/main_model.h"
-#include "dirroll/saved_list.h"
+#include "dirroll/core/file_types.h"
+#include "dirroll/core/listing.h"
+#include "dirroll/core/main_model.h"
+#include "dirroll/core/saved_list.h"
 #include "support/test_env.h"
 
 using namespace dr::roll;
