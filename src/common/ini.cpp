@@ -1,5 +1,7 @@
 #include "common/ini.h"
 
+#include "common/atomic_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,48 +116,6 @@ bool loadFile(const std::string& path, std::string& out, bool* missing = nullptr
 // A written name or value is one line: it ends at its first line break.
 std::string_view oneLine(std::string_view s) { return s.substr(0, s.find_first_of("\r\n")); }
 
-bool writeAll(int fd, std::string_view s) {
-    while (!s.empty()) {
-        ssize_t n = ::write(fd, s.data(), s.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        s.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// Replaces the file's contents through a temporary file beside it, so a
-// crash leaves either the old or the new file.
-bool replaceFile(const std::string& path, std::string_view content) {
-    std::string target = path;
-    struct stat st{};
-    bool existed = ::lstat(path.c_str(), &st) == 0;
-    if (existed && S_ISLNK(st.st_mode)) {
-        // Write through a link to its target instead of replacing the link.
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-        existed = ::stat(target.c_str(), &st) == 0;
-    }
-    size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string tmp;
-    int fd = -1;
-    for (int i = 0; i < 100 && fd < 0; ++i) {
-        tmp = dir + "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(i) + ".tmp";
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, content);
-    if (ok && existed) ::fchmod(fd, st.st_mode & 07777);
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
-}
 
 } // namespace
 
@@ -209,7 +169,7 @@ void WriteIniValue(const std::string& section, const std::string& key, const std
             out.append(text, 0, l.begin);
             out.append(l.name).append("=").append(v).append("\r\n");
             out.append(text, l.next, std::string::npos);
-            replaceFile(file, out);
+            writeFileAtomic(file, out);
             return;
         }
         if (l.kind != Line::Blank) {
@@ -231,7 +191,7 @@ void WriteIniValue(const std::string& section, const std::string& key, const std
         out.append("[").append(sec).append("]\r\n");
         out.append(k).append("=").append(v).append("\r\n");
     }
-    replaceFile(file, out);
+    writeFileAtomic(file, out);
 }
 
 std::vector<IniPair> ReadIniSection(const std::string& file, const std::string& section) {

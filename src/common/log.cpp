@@ -1,5 +1,7 @@
 #include "common/log.h"
 
+#include "common/atomic_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,20 +46,8 @@ bool appendToFile(const std::string& path, const std::string& text, std::string*
         if (why) *why = std::strerror(errno);
         return false;
     }
-    const char* p = text.data();
-    size_t left = text.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            if (why) *why = std::strerror(n < 0 ? errno : EIO);
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    bool ok = writeAll(fd, text);
+    if (!ok && why) *why = std::strerror(errno);
     if (::close(fd) != 0 && ok) {
         ok = false;
         if (why) *why = std::strerror(errno);

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
+#include "common/atomic_file.h"
 #include "common/format.h"
 #include "common/log.h"
 #include "platform/platform.h"
@@ -80,49 +82,45 @@ namespace {
 
 // Copies the bytes of from into a new file beside to and renames it over to.
 bool copyReplacing(const std::string& from, const std::string& to) {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) return false;
     struct stat sst;
     if (::fstat(in, &sst) != 0 || !S_ISREG(sst.st_mode)) {
         ::close(in);
         return false;
     }
-    std::string folder = ExtractFolder(to);
-    std::string tmpl = folder + "." + ExtractFileName(to) + ".copyXXXXXX";
-    if (folder.empty()) tmpl = "." + to + ".copyXXXXXX";
-    int out = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (out < 0) {
+    AtomicFile out;
+    if (!out.open(to, {.sync = false, .mode = int(sst.st_mode & 0777)})) {
         ::close(in);
         return false;
     }
-    bool ok = true;
     static constexpr size_t kBuf = 256 * 1024;
     std::string buf(kBuf, '\0');
-    for (;;) {
-        ssize_t n = ::read(in, buf.data(), kBuf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out, buf.data() + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok) break;
+    // At most the size the file had when opened: a file that grows is no reason to read on.
+    uint64_t left = uint64_t(sst.st_size);
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = ::read(in, buf.data(), size_t(std::min<uint64_t>(kBuf, left)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        out.write(std::string_view(buf.data(), size_t(n)));
+        left -= uint64_t(n);
+    }
+    // A file longer than its size said (growing, or a /proc file) is no copy to trust.
+    if (ok) {
+        char probe;
+        ssize_t n;
+        do n = ::read(in, &probe, 1);
+        while (n < 0 && errno == EINTR);
+        ok = n == 0;
     }
     ::close(in);
-    if (ok) ::fchmod(out, sst.st_mode & 07777 & ~S_ISUID & ~S_ISGID);
-    if (::close(out) != 0) ok = false;
-    if (ok && ::rename(tmpl.c_str(), to.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmpl.c_str());
-    return ok;
+    if (!ok) {
+        out.abandon();
+        return false;
+    }
+    return out.commit();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "dirroll/core/default_profiles.h"
 
+#include "common/atomic_file.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -119,7 +121,6 @@ void expandInto(const std::vector<const char*>& templateLines, const Folders& f,
     }
 }
 
-std::atomic<unsigned> tempCounter{0};
 
 } // namespace
 
@@ -144,23 +145,7 @@ bool WriteLineFile(const std::string& path, const std::vector<std::string>& line
         text += l;
         text += end;
     }
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(getpid()), tempCounter++);
-    std::string tmp = path + suffix;
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < text.size();) {
-        ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) ok = false;
-        else done += static_cast<size_t>(w);
-    }
-    if (ok && ::fdatasync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    return writeFileAtomic(path, text);
 }
 
 void CreateDefaultProfileFiles(const std::string& folder) {

@@ -18,100 +18,13 @@
 namespace dr::roll {
 
 namespace {
-constexpr size_t kWriteChunk = size_t(1) << 20;
 constexpr size_t kReadChunk = size_t(4) << 20;
 
 std::string baseName(const std::string& path) {
     size_t s = path.rfind('/');
     return s == std::string::npos ? path : path.substr(s + 1);
 }
-std::string folderOf(const std::string& path) {
-    size_t s = path.rfind('/');
-    if (s == std::string::npos) return ".";
-    return s == 0 ? "/" : path.substr(0, s);
-}
 } // namespace
-
-// ---- AtomicFile ---------------------------------------------------------------
-
-AtomicFile::~AtomicFile() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        ::unlink(temp_.c_str());
-    }
-}
-
-void AtomicFile::fail(const char* what) {
-    if (error_.empty()) error_ = std::string(what) + ": " + std::strerror(errno);
-}
-
-bool AtomicFile::open(const std::string& target) {
-    target_ = target;
-    error_.clear();
-    buf_.clear();
-    std::string folder = folderOf(target);
-    std::string tmpl = (folder == "/" ? std::string() : folder) + "/." + baseName(target) + ".XXXXXX";
-    fd_ = ::mkstemp(tmpl.data());
-    if (fd_ < 0) {
-        fail("cannot create a file in the folder");
-        return false;
-    }
-    temp_ = tmpl;
-    // Keep the permissions of the file being replaced, else the usual ones.
-    struct stat st;
-    mode_t mode;
-    if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd_, mode);
-    buf_.reserve(kWriteChunk + 4096);
-    return true;
-}
-
-bool AtomicFile::flush() {
-    size_t at = 0;
-    while (at < buf_.size()) {
-        ssize_t w = ::write(fd_, buf_.data() + at, buf_.size() - at);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            fail("write failed");
-            buf_.clear();
-            return false;
-        }
-        at += static_cast<size_t>(w);
-    }
-    buf_.clear();
-    return true;
-}
-
-void AtomicFile::write(std::string_view data) {
-    if (fd_ < 0 || !error_.empty()) return;
-    buf_.append(data);
-    if (buf_.size() >= kWriteChunk) flush();
-}
-
-bool AtomicFile::commit() {
-    if (fd_ < 0) {
-        if (error_.empty()) error_ = "not open";
-        return false;
-    }
-    bool ok = error_.empty() && flush();
-    if (::close(fd_) != 0) {
-        fail("close failed");
-        ok = false;
-    }
-    fd_ = -1;
-    if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) {
-        fail("cannot replace the file");
-        ok = false;
-    }
-    if (!ok) ::unlink(temp_.c_str());
-    return ok;
-}
 
 // ---- Writing ----------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/atomic_file.h"
 #include "dirroll/core/file_list.h"
 #include "dirroll/core/main_model.h"
 #include "platform/datetime.h"
@@ -11,28 +12,6 @@
 namespace dr::roll {
 
 constexpr char kFieldSep = '\x1f';
-
-// A file written to a temporary name beside its target and renamed into place
-// by commit(), so readers never see it half written. Without a commit the
-// temporary file is removed and the target stays as it was.
-class AtomicFile {
-public:
-    AtomicFile() = default;
-    ~AtomicFile();
-    AtomicFile(const AtomicFile&) = delete;
-    AtomicFile& operator=(const AtomicFile&) = delete;
-
-    bool open(const std::string& target);
-    void write(std::string_view data);   // buffered; a failure shows in commit()
-    bool commit();                        // true when the target now holds what was written
-    const std::string& error() const { return error_; } // why it failed
-
-private:
-    bool flush();
-    void fail(const char* what);
-    std::string target_, temp_, buf_, error_;
-    int fd_ = -1;
-};
 
 // ";DR formatted list of files created by Dirroller - Wed, 9/12/2026 17:14:05"
 std::string SavedListHeader(const DateTime& t);

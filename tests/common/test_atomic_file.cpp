@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "common/atomic_file.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+using drtest::EnvTest;
+
+namespace {
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+TEST_F(EnvTest, AtomicWriteReplacesWholeAndKeepsThePermissions) {
+    env.write("a.txt", "old");
+    ::chmod(env.path("a.txt").c_str(), 0640);
+    std::string why;
+    ASSERT_TRUE(dr::writeFileAtomic(env.path("a.txt"), "new contents", &why)) << why;
+    EXPECT_EQ(env.read("a.txt"), "new contents");
+    struct stat st{};
+    ASSERT_EQ(::stat(env.path("a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(namesIn(env.folder()), (std::vector<std::string>{"a.txt"}));
+}
+
+TEST_F(EnvTest, AtomicWriteGoesThroughALinkToItsRealFile) {
+    env.write("real/list.DR", "old");
+    fs::create_symlink(env.path("real/list.DR"), env.path("link.DR"));
+    ASSERT_TRUE(dr::writeFileAtomic(env.path("link.DR"), "new"));
+    EXPECT_TRUE(fs::is_symlink(env.path("link.DR")));
+    EXPECT_EQ(env.read("real/list.DR"), "new");
+    EXPECT_EQ(namesIn(env.path("real")), (std::vector<std::string>{"list.DR"}));
+}
+
+TEST_F(EnvTest, AFailedOrAbandonedWriteLeavesTheTargetAndNoTemporaryFile) {
+    env.write("keep.txt", "precious");
+    {
+        dr::AtomicFile f;
+        ASSERT_TRUE(f.open(env.path("keep.txt")));
+        f.write("half");
+        // Going out of scope without commit abandons the write.
+    }
+    EXPECT_EQ(env.read("keep.txt"), "precious");
+    EXPECT_EQ(namesIn(env.folder()), (std::vector<std::string>{"keep.txt"}));
+
+    // A target that is a folder cannot be replaced: the reason is told.
+    env.mkdir("folder");
+    std::string why;
+    EXPECT_FALSE(dr::writeFileAtomic(env.path("folder"), "x", &why));
+    EXPECT_NE(why.find("cannot replace the file"), std::string::npos) << why;
+    EXPECT_TRUE(fs::is_directory(env.path("folder")));
+    EXPECT_EQ(namesIn(env.folder()), (std::vector<std::string>{"folder", "keep.txt"}));
+
+    // A folder that does not exist: nothing is made.
+    EXPECT_FALSE(dr::writeFileAtomic(env.path("none/x.txt"), "x", &why));
+    EXPECT_NE(why.find("No such file or directory"), std::string::npos) << why;
+}
+
+TEST_F(EnvTest, LeftoversOfAKilledWriterAreRemovedByTheNextWriteOfTheSameFile) {
+    // A pid that cannot be running: above the kernel's limit.
+    const std::string dead = ".list.DR.drtmp.99999999.0";
+    env.write(dead, std::string(1000, 'x'));
+    const std::string alive = ".list.DR.drtmp." + std::to_string(::getppid()) + ".0";
+    env.write(alive, "someone else is writing");
+    env.write(".other.DR.drtmp.99999999.0", "not ours");
+    env.write(".list.DR.drtmp.notapid.0", "not a temp of ours");
+    ASSERT_TRUE(dr::writeFileAtomic(env.path("list.DR"), "list"));
+    EXPECT_FALSE(env.exists(dead));
+    EXPECT_TRUE(env.exists(alive));
+    EXPECT_TRUE(env.exists(".other.DR.drtmp.99999999.0"));
+    EXPECT_TRUE(env.exists(".list.DR.drtmp.notapid.0"));
+    EXPECT_TRUE(dr::isAtomicTempOf("list.DR", dead));
+    EXPECT_FALSE(dr::isAtomicTempOf("list.DR", "list.DR"));
+}
