@@ -59,7 +59,8 @@ TEST(ProgramFolder, CreatedWithItsParentsOrTheReasonIsGiven) {
     dr::rt().programFolder = env.path("afile/dirroll");
     const std::string text = dr::ensureProgramFolder();
     EXPECT_NE(text.find("The program folder cannot be created"), std::string::npos) << text;
-    EXPECT_NE(text.find(env.path("afile/dirroll") + ": "), std::string::npos) << text;
+    EXPECT_NE(text.find(env.path("afile/dirroll") + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(env.path("afile") + ": "), std::string::npos) << text;
 }
 
 } // namespace

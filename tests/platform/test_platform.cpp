@@ -190,8 +190,9 @@ TEST_F(PlatformTest, MakeFolderTreeCreatesEveryLevelOrSaysWhy) {
     EXPECT_TRUE(dr::makeFolderTree(env.path("a/b"), &why)) << "an existing folder is fine";
 
     writeFile(env.path("file"), "x");
-    EXPECT_FALSE(dr::makeFolderTree(env.path("file/sub"), &why));
-    EXPECT_EQ(why, env.path("file/sub") + ": " + std::strerror(ENOTDIR));
+    // The reason names the level that is in the way.
+    EXPECT_FALSE(dr::makeFolderTree(env.path("file/sub/deeper"), &why));
+    EXPECT_EQ(why, env.path("file") + ": " + std::strerror(ENOTDIR));
     EXPECT_FALSE(dr::makeFolderTree(env.path("file"), &why));
     EXPECT_EQ(why, env.path("file") + ": " + std::strerror(ENOTDIR));
 
