@@ -136,7 +136,7 @@ TEST_F(ServerWindowTest, ApplyWithEachAnswerStopsTheCountdownBeforeItsBox) {
     } cases[] = {
         {"a folder that takes files", true, env.path("share"), {"Path has been updated"}, env.path("share") + "/"},
         {"a folder that does not", true, env.path("plainfile/sub"),
-         {"Problem writing to Directory", "This is not a valid directory"}, env.path("plainfile/sub") + "/"},
+         {"There was an error writing to the directory", "This is not a valid directory"}, env.path("plainfile/sub") + "/"},
         {"no copy", false, env.path("share"), {}, ""},
     };
     for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 int runDrServerWindow(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Dirroller Server");
+    QGuiApplication::setDesktopFileName("org.dirroller.Dirroll");
     dr::ui::QtHost host;
     dr::Host* previous = dr::rt().host;
     dr::rt().host = &host;
