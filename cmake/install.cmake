@@ -59,14 +59,14 @@ set(CPACK_PACKAGE_NAME dirroller)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "The Dirroller developers <dirroller@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "lists of files from profiles, and a fast search over them")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "lists of files from profiles, and a fast search over them
- dirroll builds lists of files from profiles (folders, patterns, a date range,
- excluded folders), shows them with running totals and a viewer, and keeps
- each list as a saved file list. dr-server refreshes the configured lists
- unattended and copies them to a shared folder.
- .
- dr-client searches the saved lists by name, type, date and owner, in a
- window or from a terminal like locate.")
+# CPack puts the summary first and indents every line; an empty line becomes " .".
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "dirroll builds lists of files from profiles (folders, patterns, a date range,
+excluded folders), shows them with running totals and a viewer, and keeps
+each list as a saved file list. dr-server refreshes the configured lists
+unattended and copies them to a shared folder.
+
+dr-client searches the saved lists by name, type, date and owner, in a
+window or from a terminal like locate.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

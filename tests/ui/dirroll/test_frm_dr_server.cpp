@@ -24,6 +24,12 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
+// Something a person does to the window.
+struct Action {
+    const char* what;
+    std::function<void(frmDrServer&)> act;
+};
+
 class ServerWindowTest : public ::testing::Test {
 protected:
     ServerWindowTest() : env(kTestNow, "dr-server") {
@@ -95,10 +101,7 @@ TEST_F(ServerWindowTest, CountdownShowsTheSecondsLeftThenUpdatesEveryListAndEnds
 TEST_F(ServerWindowTest, ListClickAndEveryUseOfTheCopySettingsStopTheCountdown) {
     writeConfig();
     copySettings(false, "");
-    struct Case {
-        const char* what;
-        std::function<void(frmDrServer&)> act;
-    } cases[] = {
+    const Action cases[] = {
         {"a click on the list", [](frmDrServer& f) { f.List1->itemClicked(f.List1->item(0)); }},
         {"a click on the copy box", [](frmDrServer& f) { f.chkCopy->click(); }},
         {"typing in the folder field",
@@ -108,7 +111,7 @@ TEST_F(ServerWindowTest, ListClickAndEveryUseOfTheCopySettingsStopTheCountdown) 
              QApplication::sendEvent(f.txtCopy, &k);
          }},
     };
-    for (const Case& c : cases) {
+    for (const Action& c : cases) {
         open();
         after(10000);
         c.act(*w);
@@ -164,10 +167,7 @@ TEST_F(ServerWindowTest, ApplyWithEachAnswerStopsTheCountdownBeforeItsBox) {
 TEST_F(ServerWindowTest, ExitEscOrCloseDuringAnUpdateEndAfterTheCurrentProfile) {
     writeConfig();
     copySettings(false, "");
-    struct Case {
-        const char* what;
-        std::function<void(frmDrServer&)> act;
-    } cases[] = {
+    const Action cases[] = {
         {"Exit", [](frmDrServer& f) { f.cmdCancel->click(); }},
         {"Esc",
          [](frmDrServer& f) {
@@ -176,7 +176,7 @@ TEST_F(ServerWindowTest, ExitEscOrCloseDuringAnUpdateEndAfterTheCurrentProfile) 
          }},
         {"the close box", [](frmDrServer& f) { f.close(); }},
     };
-    for (const Case& c : cases) {
+    for (const Action& c : cases) {
         for (const char* f : {"A.DR", "B.DR"}) std::remove(env.path(f).c_str());
         open();
         bool pressed = false, applyOff = false, stillOpen = false;

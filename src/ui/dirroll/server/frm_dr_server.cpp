@@ -31,7 +31,6 @@ frmDrServer::frmDrServer(QWidget* parent) : QDialog(parent) {
     setObjectName("frmDrServer");
     setWindowTitle(kCaption);
     setModal(true);
-    setFixedSize(toPx(7080), toPx(4860));
 
     lbl = new QLabel("INFO", this);
     lbl->setObjectName("lbl");
@@ -109,6 +108,8 @@ void frmDrServer::loadList() {
     for (const std::string& e : roll::ServerListEntries(cfg, path)) List1->addItem(qs(e));
     cmdUpdate->setEnabled(configExists_);
     cmdCreateConfig->setVisible(!configExists_);
+    // The hidden button leaves no empty strip.
+    setFixedSize(toPx(7080), toPx(configExists_ ? 4260 : 4860));
 }
 
 void frmDrServer::startServerMode() {
