@@ -168,7 +168,7 @@ TEST_F(PlatformTest, InstalledLayoutLeadsToTheDataFolderAndWritableOneIsPortable
     // The copy prints the program folder it finds for itself.
     auto folderOf = [&](const std::string& exe) {
         const std::string out = env.path("out.txt");
-        std::string cmd = "'" + exe + "' --gtest_filter=ProgramFolderRule.PrintForParent > '" + out + "' 2>&1";
+        std::string cmd = "'" + exe + "' --gtest_also_run_disabled_tests --gtest_filter=ProgramFolderRule.DISABLED_PrintForParent > '" + out + "' 2>&1";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         std::string text = readFile(out);
         const size_t at = text.find("FOLDER=");
@@ -178,8 +178,8 @@ TEST_F(PlatformTest, InstalledLayoutLeadsToTheDataFolderAndWritableOneIsPortable
     EXPECT_EQ(folderOf(env.path("loose/probe")), env.path("loose"));
 }
 
-// Run by the test above in a copy of this executable.
-TEST(ProgramFolderRule, PrintForParent) {
+// Run by the test above in a copy of this executable; no test of its own.
+TEST(ProgramFolderRule, DISABLED_PrintForParent) {
     std::printf("FOLDER=%s\n", dr::makeNativePlatform()->programFolder().c_str());
 }
 
