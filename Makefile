@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test run bench fuzz clean
+.PHONY: all deps configure build test run bench fuzz clean install package
 
 all: build
 
@@ -35,6 +35,17 @@ fuzz: deps
 	  -DDR_FUZZ=ON -DDR_BUILD_UI=OFF -DDR_BUILD_TESTS=OFF -DDR_BUILD_BENCH=OFF
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
 	@sh fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
+
+# Installs under PREFIX (DESTDIR honoured): the programs, menu entries, icons,
+# metadata, help pages, manual pages and the dr-server systemd units.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package of the same tree, checked by lintian.
+package: build
+	cd $(BUILD) && cpack -G DEB
+	lintian --fail-on error $(BUILD)/dirroller_*.deb
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-fuzz

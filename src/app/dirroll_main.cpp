@@ -12,11 +12,10 @@
 #include "platform/platform.h"
 
 #if DR_HAVE_UI
+#include "ui/common/start_box.h"
+#include "ui/dirroll/server/server_entry.h"
 #include "ui/dirroll/window_entry.h"
 #endif
-
-// The server window, when a UI that has one is linked in.
-int runDrServerWindow() __attribute__((weak));
 
 static const char kUsage[] =
     "Usage: dirroll [PROFILE]\n"
@@ -54,7 +53,19 @@ int main(int argc, char** argv) {
     dr::initRuntime(argv0, unattended ? &headless : nullptr);
 
     dr::roll::StartInfo info = dr::roll::startProgram(commandLine);
-    if (info.mode != StartMode::Window) return dr::roll::runUnattended(info, runDrServerWindow);
+    if (!info.folderError.empty()) {
+        std::fprintf(stderr, "dirroll: %s\n", info.folderError.c_str());
+#if DR_HAVE_UI
+        if (!unattended && dr::platform().displayAnswers()) showStartFailureBox(argc, argv, "Dirroller", info.folderError);
+#endif
+        return 1;
+    }
+#if DR_HAVE_UI
+    if (info.mode != StartMode::Window)
+        return dr::roll::runUnattended(info, [&] { return runDrServerWindow(argc, argv); });
+#else
+    if (info.mode != StartMode::Window) return dr::roll::runUnattended(info);
+#endif
 #if DR_HAVE_UI
     // Without a window system Qt would abort; say what can be done instead.
     const char* qpa = std::getenv("QT_QPA_PLATFORM");

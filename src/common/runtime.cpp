@@ -50,7 +50,18 @@ std::string siblingProgram(const std::string& name) {
         FileStat st;
         if (platform().fileStat(beside, st) && st.isRegular) return beside;
     }
+    std::string onPath = findOnSearchPath(name);
+    if (!onPath.empty()) return onPath;
     return rt().sideFile(name);
+}
+
+std::string ensureProgramFolder() {
+    const std::string& folder = rt().programFolder;
+    std::string why;
+    if (makeFolderTree(folder, &why)) return {};
+    // Plain line feeds: the text goes to stderr as well as into a box.
+    return "The program folder cannot be created:\n" + folder + "\n\n" + why +
+           "\n\nSet DIRROLL_HOME to a folder you may write to.";
 }
 
 void initRuntime(const char* argv0, Host* h) {

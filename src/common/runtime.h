@@ -66,8 +66,13 @@ inline DateTime now() { return rt().clock->now(); }
 void initRuntime(const char* argv0, Host* h);
 
 // The path of the system's other program (`dirroll`, `dr-client`): beside the
-// running executable, else in the program folder.
+// running executable, else on the search path, else in the program folder.
 std::string siblingProgram(const std::string& name);
+
+// Creates the program folder (with its parents) when it does not exist yet:
+// an installed program's folder is made on its first start. "" when the folder
+// is there; else the text of the box that says why the program cannot start.
+std::string ensureProgramFolder();
 
 // The base name of argv[0] without its extension ("dr-server" for a link of that name).
 std::string programNameFromArgv0(const std::string& argv0);

@@ -56,7 +56,10 @@ public:
 
     // Full path of the running executable.
     virtual std::string executablePath() = 0;
-    // The executable's folder, or $DIRROLL_HOME when set; never ends with '/'.
+    // $DIRROLL_HOME when set; else the executable's folder when this process
+    // may write there and it is no installed layout (the portable case: the
+    // build folder, an unpacked copy); else $XDG_DATA_HOME/dirroll. Never ends
+    // with '/'. The folder may not exist yet: see makeFolderTree.
     virtual std::string programFolder() = 0;
     virtual std::string userName() = 0;
     virtual std::string computerName() = 0;
@@ -99,9 +102,21 @@ public:
     // Returns its exit status, or -1 when it could not be started.
     virtual int runProgramAndWait(const std::vector<std::string>& argv, const std::function<void()>& pump) = 0;
 
-    // Whether a window system is reachable (DISPLAY or WAYLAND_DISPLAY).
+    // Whether a window system is named (DISPLAY or WAYLAND_DISPLAY).
     virtual bool hasDisplay() = 0;
+    // Whether the named window system accepts a connection within a short
+    // wait: a DISPLAY left over from an ssh session or a service names one
+    // that is gone, and Qt would abort on it.
+    virtual bool displayAnswers() { return hasDisplay(); }
 };
+
+// Creates a folder and every missing level above it. True when it is a folder
+// afterwards; else `why` (when given) says what failed and why.
+bool makeFolderTree(const std::string& path, std::string* why = nullptr);
+
+// The executable file of that name in a folder of $PATH; "" when none. A name
+// with a '/' is returned as it is.
+std::string findOnSearchPath(const std::string& name);
 
 // The process-wide platform: the native one unless a test put another in place.
 Platform& platform();

@@ -6,12 +6,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <netdb.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,6 +25,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -413,6 +418,54 @@ std::string findOnPath(const std::string& name) {
     return {};
 }
 
+// Connects a socket within `ms` milliseconds; false when refused, absent or slow.
+bool connectsWithin(int family, const sockaddr* addr, socklen_t len, int ms) {
+    int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    bool ok = ::connect(fd, addr, len) == 0;
+    if (!ok && errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        int err = 0;
+        socklen_t elen = sizeof err;
+        ok = ::poll(&p, 1, ms) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &elen) == 0 && err == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool unixSocketAnswers(const std::string& path, bool abstract, int ms) {
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const size_t room = sizeof a.sun_path - (abstract ? 1 : 0) - 1;
+    if (path.empty() || path.size() > room) return false;
+    std::memcpy(a.sun_path + (abstract ? 1 : 0), path.data(), path.size());
+    const socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + (abstract ? 1 : 0) + path.size() +
+                                                 (abstract ? 0 : 1));
+    return connectsWithin(AF_UNIX, reinterpret_cast<const sockaddr*>(&a), len, ms);
+}
+
+bool tcpAnswers(const std::string& host, int port, int ms) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+    bool ok = false;
+    for (addrinfo* ai = found; ai && !ok; ai = ai->ai_next)
+        ok = connectsWithin(ai->ai_family, ai->ai_addr, ai->ai_addrlen, ms);
+    ::freeaddrinfo(found);
+    return ok;
+}
+
+bool endpointAnswers(const DisplayEndpoint& e, int ms) {
+    switch (e.kind) {
+    case DisplayEndpoint::UnixSocket:
+        return (e.abstractToo && unixSocketAnswers(e.path, true, ms)) || unixSocketAnswers(e.path, false, ms);
+    case DisplayEndpoint::Tcp: return tcpAnswers(e.host, e.port, ms);
+    case DisplayEndpoint::None: break;
+    }
+    return false;
+}
+
 struct SpawnResult {
     enum Kind : int { ExecFailed = 1, Running = 2, Exited = 3, Broken = 4 } kind = Broken;
     int code = 0; // errno for ExecFailed, exit status for Exited
@@ -756,21 +809,22 @@ public:
     }
 
     std::string programFolder() override {
-        std::string home = envText("DIRROLL_HOME");
-        if (!home.empty()) {
-            if (home[0] != '/') {
-                char cwd[4096];
-                if (::getcwd(cwd, sizeof cwd)) home = withoutTrailingSlashes(cwd) + "/" + home;
-            }
-            return withoutTrailingSlashes(home);
-        }
+        ProgramFolderFacts f;
+        f.dirrollHome = envText("DIRROLL_HOME");
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd)) f.cwd = cwd;
         std::string exe = executablePath();
         size_t slash = exe.rfind('/');
-        if (slash == std::string::npos) {
-            char cwd[4096];
-            return ::getcwd(cwd, sizeof cwd) ? withoutTrailingSlashes(cwd) : std::string();
+        f.exeFolder = slash == std::string::npos ? withoutTrailingSlashes(f.cwd) : exe.substr(0, slash);
+        if (f.dirrollHome.empty()) {
+            f.exeFolderWritable = ::faccessat(AT_FDCWD, f.exeFolder.c_str(), W_OK, AT_EACCESS) == 0;
+            const size_t up = f.exeFolder.rfind('/');
+            f.installedLayout = up != std::string::npos && f.exeFolder.substr(up + 1) == "bin" &&
+                                isDirectory(f.exeFolder.substr(0, up) + "/share/dirroll");
+            f.xdgDataHome = envText("XDG_DATA_HOME");
+            f.home = homeFolder();
         }
-        return exe.substr(0, slash);
+        return chooseProgramFolder(f);
     }
 
     std::string userName() override {
@@ -959,8 +1013,17 @@ public:
 
     bool hasDisplay() override { return !envText("DISPLAY").empty() || !envText("WAYLAND_DISPLAY").empty(); }
 
+    bool displayAnswers() override {
+        const std::string wayland = envText("WAYLAND_DISPLAY");
+        if (!wayland.empty() && endpointAnswers(waylandEndpoint(wayland, envText("XDG_RUNTIME_DIR")), kDisplayWaitMs))
+            return true;
+        const std::string x = envText("DISPLAY");
+        return !x.empty() && endpointAnswers(xDisplayEndpoint(x), kDisplayWaitMs);
+    }
+
 private:
     static constexpr int kWaitSliceMs = 25;
+    static constexpr int kDisplayWaitMs = 1000;
     // xdg-open answers within a fraction of a second when it hands over to the desktop;
     // longer means it runs the program itself, which we take as success.
     static constexpr int kOpenerWaitMs = 1500;
@@ -1025,5 +1088,78 @@ Platform& platform() {
 }
 
 void setPlatform(Platform* p) { g_override = p; }
+
+std::string chooseProgramFolder(const ProgramFolderFacts& f) {
+    if (!f.dirrollHome.empty()) {
+        std::string home = f.dirrollHome;
+        if (home[0] != '/' && !f.cwd.empty()) home = withoutTrailingSlashes(f.cwd) + "/" + home;
+        return withoutTrailingSlashes(home);
+    }
+    if (f.exeFolderWritable && !f.installedLayout) return f.exeFolder;
+    std::string data = f.xdgDataHome;
+    // The base directory specification ignores a relative value.
+    if (data.empty() || data[0] != '/') data = f.home.empty() ? std::string() : withoutTrailingSlashes(f.home) + "/.local/share";
+    if (data.empty()) return f.exeFolder;
+    return withoutTrailingSlashes(data) + "/dirroll";
+}
+
+DisplayEndpoint xDisplayEndpoint(const std::string& display) {
+    DisplayEndpoint e;
+    const size_t colon = display.rfind(':');
+    if (colon == std::string::npos) return e;
+    const std::string host = display.substr(0, colon);
+    std::string number = display.substr(colon + 1);
+    number = number.substr(0, number.find('.'));
+    if (number.empty() || number.size() > 5 ||
+        !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return e;
+    const int n = std::stoi(number);
+    if (!host.empty() && host[0] == '/') {
+        // A socket named in full (launchd style).
+        e.kind = DisplayEndpoint::UnixSocket;
+        e.path = host + ":" + number;
+    } else if (host.empty() || host == "unix") {
+        e.kind = DisplayEndpoint::UnixSocket;
+        e.path = "/tmp/.X11-unix/X" + number;
+        e.abstractToo = true;
+    } else {
+        if (n > 59535) return e;
+        e.kind = DisplayEndpoint::Tcp;
+        e.host = host;
+        e.port = 6000 + n;
+    }
+    return e;
+}
+
+DisplayEndpoint waylandEndpoint(const std::string& name, const std::string& runtimeDir) {
+    DisplayEndpoint e;
+    if (name.empty()) return e;
+    if (name[0] == '/') e.path = name;
+    else if (!runtimeDir.empty()) e.path = withoutTrailingSlashes(runtimeDir) + "/" + name;
+    else return e;
+    e.kind = DisplayEndpoint::UnixSocket;
+    return e;
+}
+
+bool makeFolderTree(const std::string& path, std::string* why) {
+    auto fail = [&](const std::string& where, int err) {
+        if (why) *why = where + ": " + std::strerror(err);
+        return false;
+    };
+    if (path.empty()) return fail("(no folder named)", ENOENT);
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/') continue;
+        const std::string part = path.substr(0, i);
+        if (::mkdir(part.c_str(), 0777) == 0) continue;
+        const int err = errno;
+        if (err == EEXIST && isDirectory(part)) continue;
+        // A level that exists but may not be written to answers EACCES on some file systems.
+        if (err != EEXIST && isDirectory(part)) continue;
+        return fail(part, err == EEXIST ? ENOTDIR : err);
+    }
+    return isDirectory(path) || fail(path, ENOTDIR);
+}
+
+std::string findOnSearchPath(const std::string& name) { return findOnPath(name); }
 
 } // namespace dr

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <grp.h>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -126,6 +131,87 @@ TEST_F(PlatformTest, ProgramFolderIsTheExecutablesFolderUnlessDirrollHomeIsSet) 
     }
 }
 
+TEST(ProgramFolderRule, PortableThenDirrollHomeThenTheUsersDataFolder) {
+    struct Case {
+        const char* what;
+        dr::ProgramFolderFacts facts;
+        std::string expected;
+    } cases[] = {
+        {"portable: the build folder or an unpacked copy",
+         {"", "/work", "/opt/dr", true, false, "/data", "/home/u"}, "/opt/dr"},
+        {"DIRROLL_HOME wins over a writable folder",
+         {"/srv/dr//", "/work", "/opt/dr", true, false, "", "/home/u"}, "/srv/dr"},
+        {"a relative DIRROLL_HOME is taken from the working folder",
+         {"rel/dr", "/work/", "/usr/bin", false, true, "", "/home/u"}, "/work/rel/dr"},
+        {"installed, not writable: XDG_DATA_HOME",
+         {"", "/work", "/usr/bin", false, true, "/home/u/data/", "/home/u"}, "/home/u/data/dirroll"},
+        {"installed and writable (root): still the data folder",
+         {"", "/work", "/usr/local/bin", true, true, "", "/root"}, "/root/.local/share/dirroll"},
+        {"not writable, no XDG_DATA_HOME", {"", "/work", "/opt/dr", false, false, "", "/home/u/"},
+         "/home/u/.local/share/dirroll"},
+        {"a relative XDG_DATA_HOME is ignored", {"", "/work", "/opt/dr", false, false, "data", "/home/u"},
+         "/home/u/.local/share/dirroll"},
+        {"no home at all: the executable's folder", {"", "/work", "/opt/dr", false, false, "", ""}, "/opt/dr"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dr::chooseProgramFolder(c.facts), c.expected) << c.what;
+}
+
+TEST_F(PlatformTest, InstalledLayoutLeadsToTheDataFolderAndWritableOneIsPortable) {
+    // Copies of this executable: in <prefix>/bin beside <prefix>/share/dirroll, and loose.
+    env.mkdir("prefix/bin");
+    env.mkdir("prefix/share/dirroll");
+    env.mkdir("loose");
+    const std::string self = plat->executablePath();
+    for (const char* at : {"prefix/bin/probe", "loose/probe"})
+        makeExecutable(env.path(at), readFile(self));
+    ScopedEnv home("HOME", env.path("home")), data("XDG_DATA_HOME", std::nullopt), dh("DIRROLL_HOME", std::nullopt);
+    // The copy prints the program folder it finds for itself.
+    auto folderOf = [&](const std::string& exe) {
+        const std::string out = env.path("out.txt");
+        std::string cmd = "'" + exe + "' --gtest_also_run_disabled_tests --gtest_filter=ProgramFolderRule.DISABLED_PrintForParent > '" + out + "' 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        std::string text = readFile(out);
+        const size_t at = text.find("FOLDER=");
+        return at == std::string::npos ? text : text.substr(at + 7, text.find('\n', at) - at - 7);
+    };
+    EXPECT_EQ(folderOf(env.path("prefix/bin/probe")), env.path("home/.local/share/dirroll"));
+    EXPECT_EQ(folderOf(env.path("loose/probe")), env.path("loose"));
+}
+
+// Run by the test above in a copy of this executable; no test of its own.
+TEST(ProgramFolderRule, DISABLED_PrintForParent) {
+    std::printf("FOLDER=%s\n", dr::makeNativePlatform()->programFolder().c_str());
+}
+
+TEST_F(PlatformTest, MakeFolderTreeCreatesEveryLevelOrSaysWhy) {
+    std::string why;
+    EXPECT_TRUE(dr::makeFolderTree(env.path("a/b/c/"), &why)) << why;
+    EXPECT_TRUE(drtest::isDirectory(env.path("a/b/c")));
+    EXPECT_TRUE(dr::makeFolderTree(env.path("a/b"), &why)) << "an existing folder is fine";
+
+    writeFile(env.path("file"), "x");
+    // The reason names the level that is in the way.
+    EXPECT_FALSE(dr::makeFolderTree(env.path("file/sub/deeper"), &why));
+    EXPECT_EQ(why, env.path("file") + ": " + std::strerror(ENOTDIR));
+    EXPECT_FALSE(dr::makeFolderTree(env.path("file"), &why));
+    EXPECT_EQ(why, env.path("file") + ": " + std::strerror(ENOTDIR));
+
+    env.mkdir("locked");
+    Locked lock(env.path("locked"));
+    EXPECT_EQ(runUnprivileged([&] { return dr::makeFolderTree(env.path("locked/new/deeper"), &why) ? 1 : 0; }), 0);
+}
+
+TEST_F(PlatformTest, FindOnSearchPathTakesTheFirstExecutable) {
+    env.mkdir("p1");
+    env.mkdir("p2");
+    writeFile(env.path("p1/tool"), "not executable");
+    makeExecutable(env.path("p2/tool"), "#!/bin/sh\n");
+    ScopedEnv path("PATH", env.path("p1") + ":" + env.path("p2"));
+    EXPECT_EQ(dr::findOnSearchPath("tool"), env.path("p2/tool"));
+    EXPECT_EQ(dr::findOnSearchPath("absent"), "");
+    EXPECT_EQ(dr::findOnSearchPath("/some/where/tool"), "/some/where/tool");
+}
+
 TEST_F(PlatformTest, UserNameComesFromTheAccountAndFallsBackToUserVariable) {
     const passwd* pw = ::getpwuid(::geteuid());
     ASSERT_NE(pw, nullptr);
@@ -169,6 +255,91 @@ TEST_F(PlatformTest, HasDisplayFollowsDisplayVariables) {
         ScopedEnv d("DISPLAY", c.display), w("WAYLAND_DISPLAY", c.wayland);
         EXPECT_EQ(plat->hasDisplay(), c.expected);
     }
+}
+
+TEST(DisplayEndpoints, XAndWaylandNamesToSockets) {
+    using E = dr::DisplayEndpoint;
+    struct Case {
+        std::string display;
+        E::Kind kind;
+        std::string path, host;
+        int port;
+    } cases[] = {
+        {":0", E::UnixSocket, "/tmp/.X11-unix/X0", "", 0},
+        {":1.0", E::UnixSocket, "/tmp/.X11-unix/X1", "", 0},
+        {"unix:2", E::UnixSocket, "/tmp/.X11-unix/X2", "", 0},
+        {"localhost:10.0", E::Tcp, "", "localhost", 6010},
+        {"10.1.2.3:0", E::Tcp, "", "10.1.2.3", 6000},
+        {"/tmp/launch-x/org.x:0", E::UnixSocket, "/tmp/launch-x/org.x:0", "", 0},
+        {"", E::None, "", "", 0},
+        {"garbage", E::None, "", "", 0},
+        {":x", E::None, "", "", 0},
+        {"host:", E::None, "", "", 0},
+    };
+    for (const Case& c : cases) {
+        E e = dr::xDisplayEndpoint(c.display);
+        EXPECT_EQ(e.kind, c.kind) << c.display;
+        EXPECT_EQ(e.path, c.path) << c.display;
+        EXPECT_EQ(e.host, c.host) << c.display;
+        EXPECT_EQ(e.port, c.port) << c.display;
+    }
+    EXPECT_EQ(dr::waylandEndpoint("wayland-0", "/run/user/1000/").path, "/run/user/1000/wayland-0");
+    EXPECT_EQ(dr::waylandEndpoint("/abs/sock", "").path, "/abs/sock");
+    EXPECT_EQ(dr::waylandEndpoint("wayland-0", "").kind, E::None);
+}
+
+// A listening socket for one scope: a Unix one at a path, or TCP on the loopback.
+class Listener {
+public:
+    explicit Listener(const std::string& unixPath) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strncpy(a.sun_path, unixPath.c_str(), sizeof a.sun_path - 1);
+        ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 1) == 0;
+    }
+    Listener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 1) == 0 &&
+              ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+        port_ = ntohs(a.sin_port);
+    }
+    ~Listener() { close(); }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    bool ok() const { return ok_; }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+    int port_ = 0;
+};
+
+TEST_F(PlatformTest, DisplayAnswersOnlyWhenSomethingListens) {
+    ScopedEnv d("DISPLAY", std::nullopt), w("WAYLAND_DISPLAY", std::nullopt);
+    EXPECT_FALSE(plat->displayAnswers()) << "nothing named";
+    {
+        ScopedEnv stale("WAYLAND_DISPLAY", env.path("gone.sock"));
+        EXPECT_TRUE(plat->hasDisplay());
+        EXPECT_FALSE(plat->displayAnswers()) << "a stale socket name";
+        Listener l(env.path("gone.sock"));
+        ASSERT_TRUE(l.ok());
+        EXPECT_TRUE(plat->displayAnswers());
+    }
+    Listener tcp;
+    ASSERT_TRUE(tcp.ok());
+    if (tcp.port() < 6000) GTEST_SKIP() << "port below the X range";
+    ScopedEnv x("DISPLAY", "127.0.0.1:" + std::to_string(tcp.port() - 6000) + ".0");
+    EXPECT_TRUE(plat->displayAnswers()) << "an ssh forward that is up";
+    tcp.close();
+    EXPECT_FALSE(plat->displayAnswers()) << "an ssh forward whose session has ended";
 }
 
 // ---- special folders ----------------------------------------------------

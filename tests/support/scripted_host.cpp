@@ -24,6 +24,7 @@ bool ScriptedHost::scriptUsedUp() const {
 }
 
 dr::Answer ScriptedHost::messageBox(const dr::MessageRequest& req) {
+    if (onBox) onBox(req);
     dr::Answer a;
     if (!boxScript_.empty()) {
         Expected e = boxScript_.front();

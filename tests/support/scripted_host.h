@@ -28,6 +28,9 @@ public:
     void allowAnyBox(bool on = true) { allowAny_ = on; }
     // Called at each doEvents (for example to press Halt in the middle of a scan).
     std::function<void()> onDoEvents;
+    // Called while a message box is open, before it is answered (for example
+    // to let a timer fire under the box, as a real modal box would).
+    std::function<void(const dr::MessageRequest&)> onBox;
 
     std::vector<ShownBox> boxes;                 // every message box shown
     std::vector<std::string> inputs;             // prompts of input boxes

@@ -167,7 +167,8 @@ std::string ShellQuote(const std::string& s) {
     return out;
 }
 
-std::vector<std::string> AutomodeScriptLines(const std::string& programPath, const std::string& profilePath) {
+std::vector<std::string> AutomodeScriptLines(const std::string& programPath, const std::string& profilePath,
+                                             const std::string& programFolder) {
     // Every text is single-quoted: "(.DR )" and any name would otherwise be shell syntax.
     return {
         "#!/bin/sh",
@@ -175,6 +176,7 @@ std::vector<std::string> AutomodeScriptLines(const std::string& programPath, con
         "echo " + ShellQuote("automatically updates the dirroll (.DR ) used "),
         "echo " + ShellQuote("by the Dirroller Client."),
         "echo " + ShellQuote("created by Dirroller " + GetVersionString()),
+        "DIRROLL_HOME=" + ShellQuote(programFolder) + "; export DIRROLL_HOME",
         ShellQuote(programPath) + " " + ShellQuote(profilePath),
     };
 }
@@ -209,7 +211,7 @@ void CreateAutomodeBatchFile(const std::string& profileName, const std::string& 
     std::string profile = ResolveOnDisk(rt().sideFile(profileName + ".pro"));
     ::unlink(path.c_str());
     // A shell reads a CR as part of the line, so this file ends its lines with LF alone.
-    if (!WriteLineFile(path, AutomodeScriptLines(program, profile), "\n")) {
+    if (!WriteLineFile(path, AutomodeScriptLines(program, profile, rt().programFolder), "\n")) {
         h.message("An error occurred printing to file " + path);
         return;
     }

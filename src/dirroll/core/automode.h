@@ -42,8 +42,11 @@ AutomodeResult RunAutomode(const std::string& argument, MainModel& owner, const 
 std::string FormatElapsed(int64_t seconds);
 std::string FormatRate(double filesPerSecond);
 
-// The lines of the automode shell script for a profile file.
-std::vector<std::string> AutomodeScriptLines(const std::string& programPath, const std::string& profilePath);
+// The lines of the automode shell script for a profile file. The script pins
+// the program folder: a scheduler's environment may lead an installed
+// program to another one.
+std::vector<std::string> AutomodeScriptLines(const std::string& programPath, const std::string& profilePath,
+                                             const std::string& programFolder);
 // Quotes a word for /bin/sh so that nothing in it is special.
 std::string ShellQuote(const std::string& s);
 

@@ -135,7 +135,7 @@ std::vector<DefaultProfile> DefaultProfiles(const std::string& programFolder) {
     return out;
 }
 
-bool WriteLineFile(const std::string& path, const std::vector<std::string>& lines, const char* eol) {
+bool WriteLineFile(const std::string& path, const std::vector<std::string>& lines, const char* eol, std::string* why) {
     const std::string_view end(eol);
     std::string text;
     size_t n = 0;
@@ -145,7 +145,7 @@ bool WriteLineFile(const std::string& path, const std::vector<std::string>& line
         text += l;
         text += end;
     }
-    return writeFileAtomic(path, text);
+    return writeFileAtomic(path, text, why);
 }
 
 void CreateDefaultProfileFiles(const std::string& folder) {

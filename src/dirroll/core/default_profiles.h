@@ -24,6 +24,7 @@ void CreateDefaultProfileFiles(const std::string& folder);
 // Writes a line file (profiles, the server list, the settings file) with CR LF
 // line ends through a temporary file beside it and a rename, so readers never
 // see half a file. False on failure (the old file is then untouched).
-bool WriteLineFile(const std::string& path, const std::vector<std::string>& lines, const char* eol = "\r\n");
+bool WriteLineFile(const std::string& path, const std::vector<std::string>& lines, const char* eol = "\r\n",
+                   std::string* why = nullptr);
 
 } // namespace dr::roll

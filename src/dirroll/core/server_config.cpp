@@ -1,5 +1,7 @@
 #include "dirroll/core/server_config.h"
 
+#include <algorithm>
+
 #include "common/fileio.h"
 #include "common/format.h"
 #include "common/ini.h"
@@ -50,13 +52,34 @@ std::string ServerCaptionText(size_t i, size_t n, const std::string& fileName) {
     return "Dirroller Server - updating " + ServerLabelText(i, n, fileName);
 }
 
+std::vector<SharedListClash> SharedListClashes(const std::vector<std::string>& entries) {
+    std::vector<SharedListClash> out;
+    std::vector<std::pair<std::string, std::string>> seen; // list name, profile
+    for (const std::string& entry : entries) {
+        if (!FileExists(ResolveOnDisk(entry))) continue;
+        const std::string name = ExtractFileName(AutomodePathsFor(entry).list);
+        auto same = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return iequals(s.first, name); });
+        if (same != seen.end()) out.push_back({same->second, entry, name});
+        else seen.emplace_back(name, entry);
+    }
+    return out;
+}
+
 int UpdateAllLists(const std::vector<std::string>& entries, MainModel& owner, const std::string& copyFolder,
                    const ServerView& view) {
     Host& h = host();
+    if (!copyFolder.empty())
+        for (const SharedListClash& c : SharedListClashes(entries))
+            appLog().log("WARNING - " + c.first + " and " + c.second + " are both copied to " +
+                         JoinPath(copyFolder, c.listName) + "; the list of the second replaces the first");
     h.setBusy(true);
     int status = kExitOk;
     const size_t n = entries.size();
     for (size_t i = 0; i < n; ++i) {
+        if (view.stopRequested && view.stopRequested()) {
+            appLog().log("dr-server - stopped by the user after " + std::to_string(i) + " of " + std::to_string(n));
+            break;
+        }
         const std::string& entry = entries[i];
         std::string name = ExtractFileName(entry);
         if (view.setLabel) view.setLabel(ServerLabelText(i, n, name));
@@ -93,14 +116,14 @@ std::string ApplyServerSettings(const std::string& iniPath, bool copy, const std
     return stored;
 }
 
-bool CreateServerConfigFile(const std::string& path) {
+bool CreateServerConfigFile(const std::string& path, std::string* why) {
     std::vector<std::string> lines = {
         "; Server Config File created by " + rt().programName + " " + GetVersionString() + " on " +
             formatDate(now(), "DDD, d-MMM-yyyy hh:mm:ss"),
         "; ",
     };
     for (const std::string& name : ProfileFiles()) lines.push_back(rt().sideFile(name));
-    return WriteLineFile(path, lines);
+    return WriteLineFile(path, lines, "\r\n", why);
 }
 
 int RunServerHeadless(MainModel& owner) {

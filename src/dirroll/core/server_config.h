@@ -34,14 +34,26 @@ ServerSettings ReadServerSettings(const std::string& iniPath);
 struct ServerView {
     std::function<void(const std::string&)> setLabel;
     std::function<void(const std::string&)> setCaption;
+    // Asked before each profile: true ends the run there (Exit was pressed
+    // while a profile was being updated; its list is complete).
+    std::function<bool()> stopRequested;
 };
 // The label and caption texts for entry i (0-based) of n.
 std::string ServerLabelText(size_t i, size_t n, const std::string& fileName);
 std::string ServerCaptionText(size_t i, size_t n, const std::string& fileName);
 
+// Pairs of existing profiles whose lists have the same file name (letter case
+// aside, as on a shared folder): copied to one folder, the second list
+// replaces the first.
+struct SharedListClash {
+    std::string first, second, listName;
+};
+std::vector<SharedListClash> SharedListClashes(const std::vector<std::string>& entries);
+
 // Runs automode for every entry that names an existing file (others are
 // skipped), one after another, copying each list to copyFolder when it is not
-// empty. Returns the exit status: 0 when every run that started succeeded.
+// empty (after a warning in the log for each clash of list names). Returns the
+// exit status: 0 when every run that started succeeded.
 int UpdateAllLists(const std::vector<std::string>& entries, MainModel& owner, const std::string& copyFolder,
                    const ServerView& view = {});
 
@@ -49,8 +61,8 @@ int UpdateAllLists(const std::vector<std::string>& entries, MainModel& owner, co
 std::string ApplyServerSettings(const std::string& iniPath, bool copy, const std::string& folder);
 
 // cmdCreateConfig: writes dr-server.cfg listing every profile of the program
-// folder. False when it could not be written.
-bool CreateServerConfigFile(const std::string& path = ServerConfigPath());
+// folder. False when it could not be written; `why` then says why.
+bool CreateServerConfigFile(const std::string& path = ServerConfigPath(), std::string* why = nullptr);
 
 // dr-server without a window: the configured profiles at once, then the end.
 int RunServerHeadless(MainModel& owner);

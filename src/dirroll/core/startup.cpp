@@ -1,8 +1,5 @@
 #include "dirroll/core/startup.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
 
 #include "common/format.h"
@@ -45,6 +42,10 @@ std::string HomestackListPath() { return rt().sideFile("Homestack.DR"); }
 StartInfo startProgram(const std::string& commandLine, const ScreenTwips& screen) {
     StartInfo info;
     info.commandLine = commandLine;
+    info.mode = ChooseStartMode(rt().programName, commandLine);
+    // Without its folder the program would start empty and keep nothing.
+    info.folderError = ensureProgramFolder();
+    if (!info.folderError.empty()) return info;
     appLog().init("", "", "", false, 0);
     info.iniPath = ResolveOnDisk(SettingsPath());
     if (!FileExists(info.iniPath)) {
@@ -53,12 +54,11 @@ StartInfo startProgram(const std::string& commandLine, const ScreenTwips& screen
         WriteLogLine("Setup - created new INI File (no other was there)");
         info.createdIni = true;
     }
-    info.mode = ChooseStartMode(rt().programName, commandLine);
     return info;
 }
 
-int runUnattended(const StartInfo& info, int (*serverWindow)()) {
-    if (info.mode == StartMode::Server && serverWindow && platform().hasDisplay()) return serverWindow();
+int runUnattended(const StartInfo& info, const std::function<int()>& serverWindow) {
+    if (info.mode == StartMode::Server && serverWindow && platform().displayAnswers()) return serverWindow();
     MainModel owner;
     owner.unattended = true;
     if (info.mode == StartMode::Server) return RunServerHeadless(owner);
@@ -124,16 +124,7 @@ bool CreateDefaultIniFile(const std::string& iniPath, const ScreenTwips& screen)
 
 std::string DeletedFolderPath() { return rt().sideFile("deleted"); }
 
-bool CreateDeletedFolder() {
-    std::string path = DeletedFolderPath();
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != '/') continue;
-        std::string part = path.substr(0, i);
-        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st{};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool CreateDeletedFolder() { return makeFolderTree(DeletedFolderPath()); }
 
 ChronalSettings ReadChronalSettings(const std::string& iniPath) {
     IniSnapshot ini(iniPath);

@@ -2,6 +2,7 @@
 // Start-up of the main program up to the choice of mode, the default settings
 // file, and the window state kept in it.
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ struct StartInfo {
     std::string commandLine;  // the whole line: the profile in automode
     std::string iniPath;
     bool createdIni = false;  // the settings file was missing and has been written
+    // Not empty when the program folder could not be created: the program
+    // cannot keep anything and must say so and end.
+    std::string folderError;
 };
 
 // argv[1..] joined by single blanks.
@@ -38,14 +42,16 @@ std::string SettingsPath();      // dirroll.INI
 std::string BackupListPath();    // BackupFiles.DR
 std::string HomestackListPath(); // Homestack.DR
 
-// Names the fixed files, starts the logger and writes the default settings
-// file when there is none ("Setup - created new INI File (no other was there)"),
-// then chooses the mode. Nothing of the window is touched.
+// Creates the program folder when it is missing, names the fixed files,
+// starts the logger and writes the default settings file when there is none
+// ("Setup - created new INI File (no other was there)"), then chooses the
+// mode. Nothing of the window is touched.
 StartInfo startProgram(const std::string& commandLine, const ScreenTwips& screen = {});
 
 // Runs automode or server mode without a window and returns the exit status.
-// Server mode with a display hands over to serverWindow when one is given.
-int runUnattended(const StartInfo& info, int (*serverWindow)() = nullptr);
+// Server mode hands over to serverWindow when one is given and a display
+// answers; a display that is named but gone leaves the run headless.
+int runUnattended(const StartInfo& info, const std::function<int()>& serverWindow = {});
 
 // The 43 lines of a new settings file.
 std::vector<std::string> DefaultIniLines(const ScreenTwips& screen);

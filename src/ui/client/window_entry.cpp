@@ -9,6 +9,8 @@
 int runClientWindow(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Dirroller Client");
+    // The shell matches the window to its menu entry and icon by this name.
+    QGuiApplication::setDesktopFileName("org.dirroller.DrClient");
     dr::ui::QtHost host;
     dr::Host* previous = dr::rt().host;
     dr::rt().host = &host;

@@ -21,6 +21,7 @@ public:
     std::vector<std::string> recent;
     std::vector<std::string> opened; // targets handed to the opener
     bool display = false;
+    bool displayUp = true; // false: the display is named but does not answer
     std::string exePath = "/usr/local/bin/dirroll";
 
     std::string executablePath() override { return exePath; }
@@ -49,6 +50,7 @@ public:
     bool startProgram(const std::vector<std::string>&) override { return false; }
     int runProgramAndWait(const std::vector<std::string>&, const std::function<void()>&) override { return -1; }
     bool hasDisplay() override { return display; }
+    bool displayAnswers() override { return display && displayUp; }
 
 private:
     std::unique_ptr<dr::Platform> real_;

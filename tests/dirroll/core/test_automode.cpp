@@ -201,6 +201,48 @@ TEST_F(AutomodeTest, ServerListOfThreeWithOneMissing) {
     EXPECT_TRUE(env.host.boxes.empty()) << "a missing entry is skipped without a message";
 }
 
+TEST_F(AutomodeTest, ProfilesWhoseListsShareAFileNameAreNamedInAWarning) {
+    profile("A.pro");
+    profile("one/Docs.pro");
+    profile("two/docs.PRO");
+    profile("three/Docs.pro");
+    env.mkdir("share");
+    const Lines entries = {env.path("one/Docs.pro"), env.path("A.pro"), env.path("gone/Docs.pro"),
+                           env.path("two/docs.PRO"), env.path("three/Docs.pro")};
+    std::vector<SharedListClash> clashes = SharedListClashes(entries);
+    ASSERT_EQ(clashes.size(), 2u) << "a missing profile writes nothing, so it clashes with nothing";
+    EXPECT_EQ(clashes[0].first, env.path("one/Docs.pro"));
+    EXPECT_EQ(clashes[0].second, env.path("two/docs.PRO"));
+    EXPECT_EQ(clashes[1].second, env.path("three/Docs.pro"));
+
+    UpdateAllLists(entries, owner, "");
+    for (const std::string& m : logMessages(env)) EXPECT_EQ(m.find("WARNING"), std::string::npos) << "no copy, no clash";
+    UpdateAllLists(entries, owner, env.path("share"));
+    Lines warnings;
+    for (const std::string& m : logMessages(env))
+        if (m.rfind("WARNING - ", 0) == 0) warnings.push_back(m);
+    EXPECT_EQ(warnings, (Lines{"WARNING - " + env.path("one/Docs.pro") + " and " + env.path("two/docs.PRO") +
+                                   " are both copied to " + env.path("share/docs.DR") +
+                                   "; the list of the second replaces the first",
+                               "WARNING - " + env.path("one/Docs.pro") + " and " + env.path("three/Docs.pro") +
+                                   " are both copied to " + env.path("share/Docs.DR") +
+                                   "; the list of the second replaces the first"}));
+}
+
+TEST_F(AutomodeTest, ServerRunStopsBeforeTheNextProfileWhenAsked) {
+    profile("A.pro");
+    profile("B.pro");
+    ServerView view;
+    int asked = 0;
+    // Exit comes while the first profile runs: it finishes, the second never starts.
+    view.stopRequested = [&] { return ++asked > 1; };
+    EXPECT_EQ(UpdateAllLists({env.path("A.pro"), env.path("B.pro")}, owner, "", view), kExitOk);
+    EXPECT_TRUE(env.exists("A.DR"));
+    EXPECT_FALSE(env.exists("B.DR"));
+    EXPECT_EQ(logMessages(env).back(), "dr-server - stopped by the user after 1 of 2");
+    EXPECT_FALSE(env.host.busy);
+}
+
 TEST_F(AutomodeTest, HeadlessServerUsesTheCopySettings) {
     profile("A.pro");
     env.mkdir("share");
@@ -285,7 +327,8 @@ TEST_F(AutomodeTest, BatchFileIsAQuotedExecutableShellScript) {
                                   "echo 'automatically updates the dirroll (.DR ) used '\n"
                                   "echo 'by the Dirroller Client.'\n"
                                   "echo 'created by Dirroller " +
-                                      dr::GetVersionString() + "'\n'/opt/dir roll/dirroll' " + quotedProfile + "\n");
+                                      dr::GetVersionString() + "'\nDIRROLL_HOME='" + env.folder() +
+                                      "'; export DIRROLL_HOME\n'/opt/dir roll/dirroll' " + quotedProfile + "\n");
     struct stat st{};
     ASSERT_EQ(::stat(script.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0111, 0111u);

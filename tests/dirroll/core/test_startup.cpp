@@ -291,7 +291,30 @@ TEST_F(StartupTest, UnattendedRunsReturnTheirStatus) {
     auto window = +[]() { return ++windowRuns, 7; };
     desktop.display = true;
     EXPECT_EQ(runUnattended(info, window), 7);
+    desktop.displayUp = false;
+    EXPECT_EQ(runUnattended(info, window), kExitNoConfig) << "a stale DISPLAY: headless, Qt would abort";
     desktop.display = false;
     EXPECT_EQ(runUnattended(info, window), kExitNoConfig);
     EXPECT_EQ(windowRuns, 1);
+}
+
+TEST_F(StartupTest, AProgramFolderThatDoesNotExistYetIsCreatedWithItsParents) {
+    dr::rt().programFolder = env.path("new/folder");
+    StartInfo info = startProgram("");
+    EXPECT_EQ(info.folderError, "");
+    EXPECT_TRUE(info.createdIni);
+    EXPECT_TRUE(env.exists("new/folder/dirroll.INI"));
+    EXPECT_TRUE(env.exists("new/folder/Dirroll Directory.pro")) << "the default profiles fill the combo";
+    EXPECT_NE(env.read("new/folder/dirroll.log").find("Setup - created new INI File"), std::string::npos);
+}
+
+TEST_F(StartupTest, AProgramFolderThatCannotBeCreatedIsAnErrorAndNothingIsWritten) {
+    env.write("blocker", "a file where the folder should be");
+    dr::rt().programFolder = env.path("blocker/dirroll");
+    for (const char* line : {"", "Documents"}) {
+        StartInfo info = startProgram(line);
+        EXPECT_NE(info.folderError.find(env.path("blocker/dirroll")), std::string::npos) << info.folderError;
+        EXPECT_FALSE(info.createdIni);
+        EXPECT_EQ(info.mode, *line ? StartMode::Automode : StartMode::Window);
+    }
 }
