@@ -31,16 +31,6 @@ inline bool isLineEnd(uint8_t c) { return c == '\r' || c == '\n'; }
 // A byte the byte reader never puts in a run.
 inline bool isRunBreak(uint8_t c) { return c < 32 || c > 128; }
 
-// How often a byte turns up in ordinary files, roughly: the finder probes the
-// two rarest bytes of the text, so fewer places need a full comparison.
-int commonness(uint8_t c) {
-    static constexpr const char* kByFrequency = " ETAOINSRHLDCUMFPGWYBVKXJQZ";
-    if (const char* at = std::strchr(kByFrequency, upper(c)); at && c) return 100 - static_cast<int>(at - kByFrequency);
-    if (c >= '0' && c <= '9') return 60;
-    if (c == '.' || c == ',' || c == '-' || c == '_' || c == '/') return 50;
-    return 10;
-}
-
 // Finds a text in a buffer: a vector test of two probe bytes at each place,
 // then a full comparison where both agree.
 class Finder {
@@ -49,12 +39,12 @@ public:
         pat_.assign(text);
         if (ci_)
             for (char& c : pat_) c = static_cast<char>(upper(static_cast<uint8_t>(c)));
-        i1_ = i2_ = 0;
-        for (size_t i = 1; i < n_; ++i)
-            if (commonness(byte(i)) < commonness(byte(i2_))) i2_ = i;
-        i1_ = i2_ == 0 ? n_ - 1 : 0;
-        for (size_t i = 0; i < n_; ++i)
-            if (i != i2_ && commonness(byte(i)) < commonness(byte(i1_))) i1_ = i;
+        // The first and last bytes that are no blank: far apart, so one
+        // common word seldom satisfies both.
+        i1_ = 0;
+        i2_ = n_ - 1;
+        while (i1_ < i2_ && pat_[i1_] == ' ') ++i1_;
+        while (i2_ > i1_ && pat_[i2_] == ' ') --i2_;
         probe(i1_, or1_, want1_);
         probe(i2_, or2_, want2_);
         avx2_ = __builtin_cpu_supports("avx2");
