@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -23,7 +22,6 @@ namespace {
 
 constexpr size_t kNone = static_cast<size_t>(-1);
 constexpr size_t kDefaultBlock = size_t(1) << 20;
-constexpr size_t kPad = 64; // vector loads near the end of the buffer stay inside it
 
 inline uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 inline bool isLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -52,8 +50,8 @@ public:
 
     size_t size() const { return n_; }
 
-    // The first place p in [from, end - size()] where the text starts; kNone when none.
-    // The buffer must be readable up to end + kPad.
+    // The first place p in [from, end - size()] where the text starts; kNone
+    // when none. Nothing at or beyond end is read.
     size_t find(const uint8_t* b, size_t from, size_t end) const {
         if (end < n_ || from > end - n_) return kNone;
         return avx2_ ? findAvx2(b, from, end) : findSse2(b, from, end);
@@ -235,7 +233,7 @@ struct FileSearcher::Impl {
     bool same(uint8_t a, uint8_t b) const { return o.caseSensitive ? a == b : upper(a) == upper(b); }
 
     void ensureBuffer() {
-        const size_t want = block + text.size() + kPad;
+        const size_t want = block + text.size();
         if (cap < want) {
             buf.reset(new uint8_t[want]);
             cap = want;

@@ -82,7 +82,7 @@ enum class SearchCommand {
 
 struct SearchSummary {
     bool asked = false;     // a text was entered
-    int64_t visited = 0;    // files read to the end (or to their first match)
+    int64_t visited = 0;    // rows whose file was searched (or could not be)
     int64_t matched = 0;
     int64_t unreadable = 0; // missing, not regular, or failed while reading
     bool halted = false;
