@@ -224,10 +224,19 @@ void FileList::setFields(size_t row, std::initializer_list<std::pair<int, std::s
 void FileList::setField(size_t row, int col, std::string_view text) { setFields(row, {{col, text}}); }
 
 void FileList::setTagged(size_t row, bool on) {
-    publish();
+    setTaggedQuiet(row, on);
+    announceChanged(row, row);
+}
+
+void FileList::setTaggedQuiet(size_t row, bool on) {
     Row& r = rowAt(row);
     r.flags = static_cast<uint8_t>(on ? (r.flags | kTagged) : (r.flags & ~kTagged));
-    notify([&](FileListListener& l) { l.rowsChanged(row, row); });
+}
+
+void FileList::announceChanged(size_t first, size_t last) {
+    publish();
+    if (first <= last && first < order_.size())
+        notify([&](FileListListener& l) { l.rowsChanged(first, std::min(last, order_.size() - 1)); });
 }
 
 void FileList::setColour(size_t row, uint32_t colour) {

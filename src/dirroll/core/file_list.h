@@ -86,6 +86,10 @@ public:
     bool bold(size_t row) const;
 
     void setTagged(size_t row, bool on);
+    // The same without telling the listeners: a long loop that tags many rows
+    // tells them once per redraw with announceChanged().
+    void setTaggedQuiet(size_t row, bool on);
+    void announceChanged(size_t first, size_t last);
     void setColour(size_t row, uint32_t colour);
     void setBold(size_t row, bool on);
     void setField(size_t row, int col, std::string_view text);

@@ -399,6 +399,7 @@ void frmFiles::buildMenus() {
                               QKeySequence(Qt::CTRL | Qt::Key_F));
     mnuSearchFindNext = entry(mnuSearch, "mnuSearchFindNext", "Find Next", QKeySequence(Qt::Key_F3));
     later({mnuSearchAll, mnuSearchText, mnuSearchTagged, mnuSearchUntagged, mnuSearchFindText, mnuSearchFindNext});
+    buildSearchInFiles();
 
     mnuDisplayMenu = bar->addMenu("&Display");
     mnuDisplayMenu->setObjectName("mnuDisplayMenu");

@@ -182,6 +182,7 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    void buildSearchInFiles(); // the four content searches of the Search menu
     void buildPanel();
     void connectAll();
     void arrangePanel();

@@ -533,7 +533,7 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
         EXPECT_EQ(c.a->text().toStdString(), c.text);
         EXPECT_EQ(c.a->shortcut(), c.keys) << c.text;
     }
-    for (QAction* later : {w->mnuFileNew, w->mnuTagAll, w->mnuSearchAll, w->mnuSearchFindText, w->mnuDisplay[0],
+    for (QAction* later : {w->mnuFileNew, w->mnuTagAll, w->mnuSearchFindText, w->mnuDisplay[0],
                            w->mnuListSaveFilenames, w->mnuListDriveReport, w->mnuOptionsChooseXtn})
         EXPECT_FALSE(w->entryShown(later)) << later->text().toStdString();
     EXPECT_FALSE(w->mnuTags->menuAction()->isVisible());
