@@ -1,7 +1,8 @@
 #pragma once
 // The main window of dirroll: the file list with the side panel of the current
 // profile (folders, patterns, dates, exclusions), the viewer area, the status
-// bar and the menus, bound to the engine's MainModel.
+// bar and the menus, bound to the engine's MainModel. Its member functions are
+// defined across frm_files*.cpp, one concern a file.
 // Controls carry the names the rest of the program knows them by, as members
 // and as objectName. Positions are computed in twips, as the settings file
 // keeps them, and converted to pixels on the way to Qt.
@@ -183,7 +184,9 @@ private:
     void buildControls();
     void buildMenus();
     void buildPanel();
-    void connectAll();
+    void connectControls();
+    void connectPanel();
+    void joinHost();
     void arrangePanel();
     void placeProgressBar();
     void syncMenuTicks();
@@ -200,6 +203,7 @@ private:
     void dateRangeActivated(int index);
     void restoreWindowState();
     void applyRestoredState();
+    void setMenuTick(bool dr::roll::MenuTicks::*tick, bool on);
 
     QWidget* central_ = nullptr;
     TextListModel* allPathsModel_ = nullptr;
