@@ -141,6 +141,9 @@ bool frmFiles::eventFilter(QObject* o, QEvent* e) {
         default:
             break;
         }
+    } else if (e->type() == QEvent::MouseButtonPress && o == lvwFiles->viewport()) {
+        // A new click: the row it makes current has not been shown by it yet.
+        shownByPress_ = false;
     } else if (o == lvwFiles && e->type() == QEvent::KeyPress) {
         auto mods = static_cast<QKeyEvent*>(e)->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
         shiftHeld_ = mods == Qt::ShiftModifier;

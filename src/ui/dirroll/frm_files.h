@@ -214,6 +214,7 @@ private:
     bool closing_ = false;
     bool dragging_ = false;
     bool shiftHeld_ = false;
+    bool shownByPress_ = false; // the current click's press already showed its row
     bool applyingWidths_ = false;
     int boldRow_ = -1;
     int lastRow_ = -1;

@@ -94,6 +94,7 @@ void frmFiles::buildControls() {
     hh->setSortIndicatorShown(false);
     hh->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lvwFiles->installEventFilter(this);
+    lvwFiles->viewport()->installEventFilter(this);
 
     imgSplitter = new QWidget(central_);
     imgSplitter->setObjectName("imgSplitter");
@@ -160,12 +161,18 @@ void frmFiles::connectControls() {
     connect(lvwFiles->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int size) {
         if (!applyingWidths_ && c >= 0 && c < kColumns) model.files.widths[static_cast<size_t>(c)] = static_cast<int>(toTwips(size));
     });
+    // A press on another row makes it current and shows it; the click that ends
+    // the press must not show it again. A click on the current row shows it anew.
     connect(lvwFiles->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& cur, const QModelIndex&) {
-                if (cur.isValid()) rowSelected(cur.row());
+                if (!cur.isValid()) return;
+                rowSelected(cur.row());
+                shownByPress_ = true;
             });
     connect(lvwFiles, &QTableView::clicked, this, [this](const QModelIndex& i) {
-        if (i.isValid() && i.row() == lastRow_ && i.column() != FullFilename) rowSelected(i.row());
+        const bool shown = shownByPress_;
+        shownByPress_ = false;
+        if (!shown && i.isValid() && i.row() == lastRow_ && i.column() != FullFilename) rowSelected(i.row());
     });
 }
 

@@ -352,6 +352,47 @@ TEST_F(WindowTest, ARowClickSetsTheCurrentFileStatusAndCaption) {
     EXPECT_FALSE(w->model.files.bold(0));
 }
 
+// A mouse click on a cell as the mouse gives it: press, then release.
+static void clickCell(dr::ui::frmFiles& w, int row, int col) {
+    QPoint at = w.lvwFiles->visualRect(w.filesModel->index(row, col)).center();
+    if (col == roll::FullFilename) at.setX(at.x() - w.lvwFiles->columnWidth(col) / 2 + 10); // on the box
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(t, at, w.lvwFiles->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w.lvwFiles->viewport(), &e);
+    }
+}
+
+TEST_F(WindowTest, OneClickShowsItsRowOnce) {
+    makeFiles("data", {{"a.txt", 1}, {"b.txt", 2}});
+    writeProfile("Data", "data");
+    start();
+    chooseProfile("Data");
+    ASSERT_EQ(w->model.files.size(), 2u);
+    int shows = 0;
+    w->showCurrentFile = [&] { ++shows; };
+    struct Case {
+        const char* what;
+        int row, col;
+        int shows;
+    } cases[] = {
+        {"a click on another row", 0, roll::Filename, 1},
+        {"a click on the current row shows it anew", 0, roll::Size, 1},
+        {"a click on another row's box only ticks it", 1, roll::FullFilename, 0},
+        {"a click on that row", 1, roll::Path, 1},
+        {"a click on the current row's box only ticks it", 1, roll::FullFilename, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string path = roll::RowFullPath(w->model.files, static_cast<size_t>(c.row));
+        shows = 0;
+        const auto before = std::count(env.host.status[3].begin(), env.host.status[3].end(), path);
+        clickCell(*w, c.row, c.col);
+        EXPECT_EQ(shows, c.shows) << c.what;
+        EXPECT_EQ(std::count(env.host.status[3].begin(), env.host.status[3].end(), path) - before, c.shows) << c.what;
+        if (c.shows) EXPECT_EQ(w->currentFile, path) << c.what;
+    }
+}
+
 TEST_F(WindowTest, ColumnPresetsAndAutoSize) {
     writeProfile("Names", "data");
     writeSavedList("Names", {{"abcdefghij", "/d/", 1}, {"x", "/d/", 1}});
