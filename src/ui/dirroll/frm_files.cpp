@@ -38,7 +38,7 @@ frmFiles::frmFiles(QWidget* parent) : QMainWindow(parent) {
     syncMenuTicks();
     setListBackground();
     applyWrap();
-    applyColumnWidths(model.files.widths);
+    applyStartWidths();
 }
 
 frmFiles::~frmFiles() {
@@ -95,7 +95,7 @@ void frmFiles::restoreWindowState() {
 void frmFiles::applyRestoredState() {
     frameSpecs->setVisible(model.menus.viewSpecs);
     listLeft_ = model.menus.viewSpecs ? kPanelWidth + kPanelGap : 0;
-    applyColumnWidths(model.files.widths);
+    applyStartWidths();
 }
 
 void frmFiles::saveWindowState() {

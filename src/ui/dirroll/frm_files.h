@@ -204,6 +204,9 @@ private:
     void restoreWindowState();
     void applyRestoredState();
     void setMenuTick(bool dr::roll::MenuTicks::*tick, bool on);
+    // Column widths designed in twips for a small font, fitted to the list's font.
+    std::array<int, dr::roll::kColumns> fitDesignWidths(const std::array<int, dr::roll::kColumns>& design) const;
+    void applyStartWidths();
 
     QWidget* central_ = nullptr;
     TextListModel* allPathsModel_ = nullptr;

@@ -10,7 +10,7 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
-#include <cmath>
+#include <QtMath>
 
 #include "ui/dirroll/frm_files.h"
 #include "ui/dirroll/frm_files_measures.h"
@@ -22,7 +22,8 @@ using namespace files_window;
 
 namespace {
 
-// The column width presets in twips: the default and the five of the file-type submenu.
+// The column width presets in twips: the default and the five of the file-type
+// submenu, as designed for a small font (see fitDesignWidths).
 constexpr std::array<std::array<int, kColumns>, 6> kPresets = {{
     {315, 1840, 1840, 1095, 540, 1540, 0, 0, 0, 0, 0, 0, 0, 0},
     {315, 1840, 1840, 1095, 540, 1540, 0, 0, 0, 0, 0, 0, 0, 0},
@@ -31,6 +32,13 @@ constexpr std::array<std::array<int, kColumns>, 6> kPresets = {{
     {315, 1840, 1840, 1095, 540, 0, 0, 0, 900, 900, 0, 0, 0, 0},
     {315, 1840, 1840, 1095, 540, 1540, 1540, 1000, 0, 0, 0, 0, 0, 1800},
 }};
+// Texts the design widths were made to hold: the widest size the Size field
+// holds, a modification time, an access date.
+struct Sample {
+    int designTwips;
+    const char* text;
+};
+constexpr Sample kSamples[] = {{1095, "999,999,999"}, {1540, "2026-12-31 23:59"}, {1000, "2026-12-31"}};
 
 int64_t utf8Chars(std::string_view s) {
     int64_t n = 0;
@@ -70,9 +78,45 @@ void frmFiles::applyColumnWidths(const std::array<int, 14>& twips) {
     for (int c = 0; c < kColumns; ++c) setColumnWidthTw(c, twips[static_cast<size_t>(c)]);
 }
 
+// The presets were designed for a small font; at the font in use their texts
+// would be cut off. Every column grows by the factor the samples need, and none
+// is narrower than its header with room for the sort arrow. The result is in
+// twips of this screen, as the settings file keeps widths.
+std::array<int, kColumns> frmFiles::fitDesignWidths(const std::array<int, kColumns>& design) const {
+    QStyle* st = lvwFiles->style();
+    // A cell's text keeps a margin on each side; it is elided when its exact width does not fit.
+    const QFontMetricsF cell(lvwFiles->font());
+    const int cellMargins = 2 * (st->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lvwFiles) + 1);
+    double scale = 1;
+    for (const Sample& s : kSamples) {
+        const double need = qCeil(cell.horizontalAdvance(QString::fromLatin1(s.text))) + cellMargins;
+        scale = std::max(scale, need / std::max(1, toPx(s.designTwips)));
+    }
+    // A header's text keeps its margins and, in the sorted column, room for the arrow.
+    const QHeaderView* hh = lvwFiles->horizontalHeader();
+    const QFontMetricsF head(hh->font());
+    const int margin = st->pixelMetric(QStyle::PM_HeaderMargin, nullptr, hh);
+    const int arrow = (qCeil(head.height()) + 2 * margin) / 2 + 2 * margin;
+    std::array<int, kColumns> fitted{};
+    for (size_t c = 0; c < fitted.size(); ++c) {
+        if (design[c] <= 0) continue;
+        const QString title = QString::fromStdString(model.files.headers[c]);
+        const int px = std::max(qCeil(toPx(design[c]) * scale), qCeil(head.horizontalAdvance(title)) + 2 * margin + arrow);
+        fitted[c] = static_cast<int>(toTwips(px));
+    }
+    return fitted;
+}
+
+// Widths equal to the design defaults were never set by the user (a first
+// start, or a settings file written before widths were fitted): fit them too.
+void frmFiles::applyStartWidths() {
+    const auto& w = model.files.widths;
+    applyColumnWidths(w == kPresets[0] ? fitDesignWidths(kPresets[0]) : w);
+}
+
 void frmFiles::applyColumnPreset(int preset) {
     if (preset < 0 || preset >= static_cast<int>(kPresets.size())) return;
-    applyColumnWidths(kPresets[static_cast<size_t>(preset)]);
+    applyColumnWidths(fitDesignWidths(kPresets[static_cast<size_t>(preset)]));
     lvwFiles->viewport()->update();
 }
 

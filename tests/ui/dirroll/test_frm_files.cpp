@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -397,19 +398,73 @@ TEST_F(WindowTest, ColumnPresetsAndAutoSize) {
     writeProfile("Names", "data");
     writeSavedList("Names", {{"abcdefghij", "/d/", 1}, {"x", "/d/", 1}});
     start();
-    w->mnuColumnPreset[1]->trigger(); // "Filename only"
-    EXPECT_EQ(w->columnWidthTw(roll::Filename), 2840);
-    EXPECT_TRUE(w->lvwFiles->horizontalHeader()->isSectionHidden(roll::Path));
+    QHeaderView* hh = w->lvwFiles->horizontalHeader();
     w->mnuOptionsDefaultColumns->trigger();
-    EXPECT_FALSE(w->lvwFiles->horizontalHeader()->isSectionHidden(roll::Path));
-    EXPECT_EQ(w->columnWidthTw(roll::Path), 1840);
-    EXPECT_EQ(w->lvwFiles->horizontalHeader()->sectionSize(roll::Path), toPx(1840));
+    const int64_t standardName = w->columnWidthTw(roll::Filename);
+    w->mnuColumnPreset[1]->trigger(); // "Filename only"
+    EXPECT_GT(w->columnWidthTw(roll::Filename), standardName);
+    EXPECT_TRUE(hh->isSectionHidden(roll::Path));
+    w->mnuOptionsDefaultColumns->trigger();
+    EXPECT_FALSE(hh->isSectionHidden(roll::Path));
+    EXPECT_GE(w->columnWidthTw(roll::Path), 1840); // never narrower than designed
+    EXPECT_EQ(hh->sectionSize(roll::Path), toPx(w->columnWidthTw(roll::Path)));
+    const int64_t box = w->columnWidthTw(roll::FullFilename);
 
     chooseProfile("Names");
     w->mnuDisplayAutoSizeColumn->trigger();
     EXPECT_EQ(w->columnWidthTw(roll::Filename), 10 * 77 + 400);
     EXPECT_EQ(w->columnWidthTw(roll::Type), 3 * 77 + 400);
-    EXPECT_EQ(w->columnWidthTw(roll::FullFilename), 315);
+    EXPECT_EQ(w->columnWidthTw(roll::FullFilename), box);
+}
+
+// The design widths were made for a smaller font than the window's: converted,
+// they hold a size of tens of megabytes, a time of day and every header text.
+TEST_F(WindowTest, ColumnWidthsHoldTheirTextsAtTheWindowsFont) {
+    start();
+    QHeaderView* hh = w->lvwFiles->horizontalHeader();
+    QStyle* st = w->lvwFiles->style();
+    const QFontMetrics cell(w->lvwFiles->font()), head(hh->font());
+    const int cellMargins = 2 * (st->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w->lvwFiles) + 1);
+    const int headMargins = 2 * st->pixelMetric(QStyle::PM_HeaderMargin, nullptr, hh);
+    auto fits = [&](const std::string& when) {
+        const std::pair<int, const char*> texts[] = {
+            {roll::Size, "76,138,912"}, {roll::Modified, "2026-12-09 17:05"}, {roll::Accessed, "2026-12-09"}};
+        for (auto [c, text] : texts)
+            if (!hh->isSectionHidden(c))
+                EXPECT_GE(hh->sectionSize(c), cell.horizontalAdvance(text) + cellMargins) << text << ", " << when;
+        for (int c = 0; c < roll::kColumns; ++c) {
+            if (hh->isSectionHidden(c)) continue;
+            const QString title = w->filesModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            EXPECT_GE(hh->sectionSize(c), head.horizontalAdvance(title) + headMargins)
+                << title.toStdString() << ", " << when;
+            // The widths kept for the settings file are the twips of what is shown.
+            EXPECT_EQ(toPx(w->columnWidthTw(c)), hh->sectionSize(c)) << when;
+        }
+    };
+    fits("first start");
+    ASSERT_FALSE(hh->isSectionHidden(roll::Size));
+    ASSERT_FALSE(hh->isSectionHidden(roll::Modified));
+    w->mnuOptionsDefaultColumns->trigger();
+    fits("default widths");
+    for (QAction* preset : w->mnuColumnPreset) {
+        preset->trigger();
+        fits(preset->text().toStdString());
+    }
+
+    // Stored widths stay as they are, in twips; a settings file holding just the
+    // design defaults (written before they were converted) is converted too.
+    w->setColumnWidthTw(roll::Size, 600);
+    restart();
+    EXPECT_EQ(ini(env, "ColumnHeaders", "4"), "600");
+    hh = w->lvwFiles->horizontalHeader();
+    EXPECT_EQ(hh->sectionSize(roll::Size), toPx(600));
+    closeWindow();
+    const int design[] = {315, 1840, 1840, 1095, 540, 1540, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int k = 1; k <= roll::kColumns; ++k)
+        dr::WriteIniValue("ColumnHeaders", std::to_string(k), std::to_string(design[k - 1]), env.path("dirroll.INI"));
+    start();
+    hh = w->lvwFiles->horizontalHeader();
+    fits("design defaults in the settings file");
 }
 
 // ---- Layout ------------------------------------------------------------------
@@ -468,10 +523,12 @@ TEST_F(WindowTest, PanelThinViewAndPause) {
     EXPECT_EQ(w->listLeftTw(), 0);
 
     // Thin: columns 1 and 2 and 250; wide again: the inner width less 3000 or the columns, whichever is less.
+    auto col = [&](int c) { return w->columnWidthTw(c); };
     w->mnuOptionsViewThin->trigger();
-    EXPECT_EQ(w->splitterLeftTw(), 315 + 250 + 1840);
+    EXPECT_EQ(w->splitterLeftTw(), col(0) + 250 + col(1));
     w->mnuOptionsViewThin->trigger();
-    EXPECT_EQ(w->splitterLeftTw(), std::min<int64_t>(w->windowWidthTw() - 3000, 315 + 1840 + 1840 + 1095 + 540 + 1840));
+    EXPECT_EQ(w->splitterLeftTw(),
+              std::min<int64_t>(w->windowWidthTw() - 3000, col(0) + col(1) + col(2) + col(3) + col(4) + col(2)));
 
     w->mnuOptionsViewActualPaths->trigger();
     w->mnuOptionsViewSpecs->trigger();
