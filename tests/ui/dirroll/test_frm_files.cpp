@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -642,6 +643,28 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
     for (QAction* a : w->menuBar()->actions())
         if (a->isVisible()) menus << a->text();
     EXPECT_EQ(menus, (QStringList{"&File", "&Listing", "&Search", "&Display", "&Options", "&Help"}));
+
+    // The entries a user sees, in order, by name; "-" a separator.
+    auto shown = [](QMenu* m) {
+        QStringList names;
+        for (QAction* a : m->actions())
+            if (a->isVisible()) names << (a->isSeparator() ? "-" : a->menu() ? a->menu()->objectName() : a->objectName());
+        return names;
+    };
+    EXPECT_EQ(shown(w->mnuFile), (QStringList{"mnuFileOpen", "mnuFileSave", "mnuFileSaveAs", "-", "mnuFileAutomode",
+                                              "mnuFileLaunchClient", "-", "mnuFileExit"}));
+    EXPECT_EQ(shown(w->mnuList), (QStringList{"mnuListRefresh", "mnuListRefreshAllDates", "mnuListRefreshClearExcluded",
+                                              "-", "mnuListClear", "-", "mnuListSaveFileCLIENT"}));
+    EXPECT_EQ(shown(w->mnuSearch), QStringList{"mnuSearchClient"});
+    EXPECT_EQ(shown(w->mnuDisplayMenu), (QStringList{"mnuDisplayAutoSizeColumn", "mnuDisplayExtraInfo"}));
+    EXPECT_EQ(shown(w->mnuOptions),
+              (QStringList{"mnuOptionsViewSpecs", "mnuOptionsViewActualPaths", "mnuOptionsViewThin",
+                           "mnuOptionsPauseAutoRefresh", "-", "mnuOptionsDefaultColumns", "mnuOptionsColumnTypes", "-",
+                           "mnuOptionsAutoChoose", "mnuOptWrapText", "mnuOptionsBoldSelected", "-",
+                           "mnuOpAutoupdateRecent"}));
+    EXPECT_EQ(shown(w->mnuOptionsColumnTypes), (QStringList{"mnuColumnPreset_0", "mnuColumnPreset_1", "mnuColumnPreset_2",
+                                                            "mnuColumnPreset_3", "mnuColumnPreset_4"}));
+    EXPECT_EQ(shown(w->mnuHelp), (QStringList{"mnuHelpContents", "mnuHelpAbout", "mnuHelpWhatsNew"}));
 }
 
 TEST_F(WindowTest, LaunchHelpAboutAndWhatsNew) {
