@@ -101,7 +101,8 @@ std::array<int, kColumns> frmFiles::fitDesignWidths(const std::array<int, kColum
     for (size_t c = 0; c < fitted.size(); ++c) {
         if (design[c] <= 0) continue;
         const QString title = QString::fromStdString(model.files.headers[c]);
-        const int px = std::max(qCeil(toPx(design[c]) * scale), qCeil(head.horizontalAdvance(title)) + 2 * margin + arrow);
+        const int titlePx = qCeil(head.horizontalAdvance(title)) + 2 * margin + arrow;
+        const int px = std::max(qCeil(toPx(design[c]) * scale), titlePx);
         fitted[c] = static_cast<int>(toTwips(px));
     }
     return fitted;
@@ -111,7 +112,7 @@ std::array<int, kColumns> frmFiles::fitDesignWidths(const std::array<int, kColum
 // start, or a settings file written before widths were fitted): fit them too.
 void frmFiles::applyStartWidths() {
     const auto& w = model.files.widths;
-    applyColumnWidths(w == kPresets[0] ? fitDesignWidths(kPresets[0]) : w);
+    applyColumnWidths(w == kDefaultWidths ? fitDesignWidths(kDefaultWidths) : w);
 }
 
 void frmFiles::applyColumnPreset(int preset) {

@@ -71,7 +71,9 @@ void frmFiles::buildMenus() {
         }
     };
     // Runs an engine command on the window's model as one operation.
-    auto op = [this](void (*command)(MainModel&)) { return [this, command] { runOperation([=, this] { command(model); }); }; };
+    auto op = [this](void (*command)(MainModel&)) {
+        return [this, command] { runOperation([=, this] { command(model); }); };
+    };
 
     mnuFile = menu("mnuFile", "&File");
     add(mnuFile, {

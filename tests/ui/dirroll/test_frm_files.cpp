@@ -391,7 +391,9 @@ TEST_F(WindowTest, OneClickShowsItsRowOnce) {
         clickCell(*w, c.row, c.col);
         EXPECT_EQ(shows, c.shows) << c.what;
         EXPECT_EQ(std::count(env.host.status[3].begin(), env.host.status[3].end(), path) - before, c.shows) << c.what;
-        if (c.shows) EXPECT_EQ(w->currentFile, path) << c.what;
+        if (c.shows) {
+            EXPECT_EQ(w->currentFile, path) << c.what;
+        }
     }
 }
 
@@ -430,9 +432,10 @@ TEST_F(WindowTest, ColumnWidthsHoldTheirTextsAtTheWindowsFont) {
     auto fits = [&](const std::string& when) {
         const std::pair<int, const char*> texts[] = {
             {roll::Size, "76,138,912"}, {roll::Modified, "2026-12-09 17:05"}, {roll::Accessed, "2026-12-09"}};
-        for (auto [c, text] : texts)
-            if (!hh->isSectionHidden(c))
-                EXPECT_GE(hh->sectionSize(c), cell.horizontalAdvance(text) + cellMargins) << text << ", " << when;
+        for (auto [c, text] : texts) {
+            if (hh->isSectionHidden(c)) continue;
+            EXPECT_GE(hh->sectionSize(c), cell.horizontalAdvance(text) + cellMargins) << text << ", " << when;
+        }
         for (int c = 0; c < roll::kColumns; ++c) {
             if (hh->isSectionHidden(c)) continue;
             const QString title = w->filesModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
@@ -648,7 +651,8 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
     auto shown = [](QMenu* m) {
         QStringList names;
         for (QAction* a : m->actions())
-            if (a->isVisible()) names << (a->isSeparator() ? "-" : a->menu() ? a->menu()->objectName() : a->objectName());
+            if (a->isVisible())
+                names << (a->isSeparator() ? "-" : a->menu() ? a->menu()->objectName() : a->objectName());
         return names;
     };
     EXPECT_EQ(shown(w->mnuFile), (QStringList{"mnuFileOpen", "mnuFileSave", "mnuFileSaveAs", "-", "mnuFileAutomode",
@@ -662,8 +666,9 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
                            "mnuOptionsPauseAutoRefresh", "-", "mnuOptionsDefaultColumns", "mnuOptionsColumnTypes", "-",
                            "mnuOptionsAutoChoose", "mnuOptWrapText", "mnuOptionsBoldSelected", "-",
                            "mnuOpAutoupdateRecent"}));
-    EXPECT_EQ(shown(w->mnuOptionsColumnTypes), (QStringList{"mnuColumnPreset_0", "mnuColumnPreset_1", "mnuColumnPreset_2",
-                                                            "mnuColumnPreset_3", "mnuColumnPreset_4"}));
+    EXPECT_EQ(shown(w->mnuOptionsColumnTypes), (QStringList{"mnuColumnPreset_0", "mnuColumnPreset_1",
+                                                            "mnuColumnPreset_2", "mnuColumnPreset_3",
+                                                            "mnuColumnPreset_4"}));
     EXPECT_EQ(shown(w->mnuHelp), (QStringList{"mnuHelpContents", "mnuHelpAbout", "mnuHelpWhatsNew"}));
 }
 
