@@ -12,7 +12,7 @@ namespace dr::ui::files_window {
 // The top row of controls and the list below it.
 constexpr int64_t kRowTop = 60, kRowHeight = 330, kGap = 60;
 constexpr int64_t kListTop = kRowTop + kRowHeight + kGap;
-// The specification panel on the left, and the gap between it and the list.
+// The side panel on the left, and the gap between it and the list.
 constexpr int64_t kPanelWidth = 3000;
 constexpr int64_t kPanelGap = 40;
 constexpr int64_t kButtonHeight = 315;

@@ -1,5 +1,5 @@
 // The engine's model to the controls: status panels, caption, progress,
-// enabled states, the profile list and the parts of the specification.
+// enabled states, the profile list and the profile's folders, patterns and dates.
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>

@@ -1,6 +1,5 @@
-// The specification panel on the left (patterns, dates, folders, actual paths,
-// exclusions) and the date-range choice of the top row: the current profile's
-// specification as controls.
+// The side panel on the left (the current profile's patterns, dates, folders,
+// actual paths and exclusions) and the date-range choice of the top row.
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -179,7 +178,7 @@ void frmFiles::toggleActualPaths() {
     resizeHandling();
 }
 
-// ---- The specification to the controls and back -----------------------------
+// ---- The profile's lists and dates to the controls and back ------------------
 
 void frmFiles::fillList(QListWidget* w, const std::vector<std::string>& items) {
     w->clear();
