@@ -9,6 +9,7 @@
 #include "common/format.h"
 #include "common/launch.h"
 #include "common/runtime.h"
+#include "common/name_prompt.h"
 #include "common/text.h"
 
 namespace dr::client {
@@ -388,15 +389,9 @@ bool IsFindLink(std::string_view url, std::string& searchText) {
 }
 
 bool SaveSearchResults(const std::string& pagePath) {
-    FileDialogRequest req;
-    req.title = "Choose a name to save the List of Directories";
-    req.startFolder = rt().programFolder;
-    req.fileName = "*.HTM";
-    req.defaultExt = "HTM";
-    req.filter = "*.HTM";
-    std::optional<std::string> name = host().saveFileDialog(req);
-    if (!name || name->empty() || *name == "*.HTM") return false;
-    bool ok = SafeFileCopy(pagePath, *name, true);
+    const std::string name = AskSaveName("Choose a name to save the List of Directories", "HTM", "*.HTM");
+    if (name.empty()) return false;
+    bool ok = SafeFileCopy(pagePath, name, true);
     host().setBusy(false);
     return ok;
 }

@@ -9,6 +9,7 @@
 #include "common/launch.h"
 #include "common/log.h"
 #include "common/runtime.h"
+#include "common/name_prompt.h"
 #include "common/text.h"
 #include "dirroll/core/default_profiles.h"
 #include "dirroll/core/extra_info.h"
@@ -197,15 +198,8 @@ void CreateAutomodeBatchFile(const std::string& profileName, const std::string& 
               "batch file on your server, and then you can simply use the Client\r\n"
               "(Dirroll Client) to easily find files.\r\n",
               "Creating a Batch file to run Profile Automatically");
-    FileDialogRequest req;
-    req.title = "Choose a name to save the Batch File as";
-    req.startFolder = rt().programFolder;
-    req.fileName = "*.sh";
-    req.defaultExt = "sh";
-    req.filter = "Shell scripts (*.sh)|*.sh";
-    auto chosen = h.saveFileDialog(req);
-    if (!chosen || chosen->empty() || *chosen == "*.sh") return;
-    const std::string& path = *chosen;
+    const std::string path = AskSaveName("Choose a name to save the Batch File as", "sh", "Shell scripts (*.sh)|*.sh");
+    if (path.empty()) return;
 
     std::string program = programPath.empty() ? platform().executablePath() : programPath;
     std::string profile = ResolveOnDisk(rt().sideFile(profileName + ".pro"));

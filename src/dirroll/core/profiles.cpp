@@ -10,6 +10,7 @@
 #include "common/format.h"
 #include "common/log.h"
 #include "common/runtime.h"
+#include "common/name_prompt.h"
 #include "dirroll/core/listing.h"
 #include "dirroll/core/saved_list.h"
 
@@ -408,19 +409,12 @@ void FileNewProfile(MainModel& w) {
 }
 
 void FileOpenProfile(MainModel& w) {
-    FileDialogRequest req;
-    req.title = "Choose Profile to Open";
-    req.startFolder = rt().programFolder;
-    req.fileName = "*.pro";
-    req.defaultExt = "pro";
-    req.filter = "Profiles (*.pro)|*.pro";
     rt().host->setBusy(true);
-    std::optional<std::string> chosen = rt().host->openFileDialog(req);
-    if (!chosen || chosen->empty() || *chosen == "*.pro") {
+    const std::string path = AskOpenName("Choose Profile to Open", "pro", "Profiles (*.pro)|*.pro");
+    if (path.empty()) {
         rt().host->setBusy(false);
         return;
     }
-    const std::string path = *chosen;
     std::string name = fileNameOf(path);
     if (iendsWith(name, ".pro")) name.resize(name.size() - 4);
     w.txtHiddenProfileName = name;
@@ -460,15 +454,8 @@ void FileSaveProfile(MainModel& w) {
 }
 
 void FileSaveProfileAs(MainModel& w) {
-    FileDialogRequest req;
-    req.title = "Choose a name to save the Profile as";
-    req.startFolder = rt().programFolder;
-    req.fileName = "*.PRO";
-    req.defaultExt = "PRO";
-    req.filter = "Profiles (*.PRO)|*.PRO";
-    std::optional<std::string> chosen = rt().host->saveFileDialog(req);
-    if (!chosen || chosen->empty() || *chosen == "*.PRO") return;
-    std::string path = *chosen;
+    std::string path = AskSaveName("Choose a name to save the Profile as", "PRO", "Profiles (*.PRO)|*.PRO");
+    if (path.empty()) return;
     if (fileNameOf(path).find('.') == std::string::npos) path += ".PRO";
     SaveProfile(w, path, "S" + mdy(w.dtFrom), "E" + mdy(w.dtTo));
     std::string name = fileNameOf(path);

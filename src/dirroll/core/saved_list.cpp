@@ -11,6 +11,7 @@
 #include "common/format.h"
 #include "common/log.h"
 #include "common/runtime.h"
+#include "common/name_prompt.h"
 #include "dirroll/core/file_types.h"
 #include "dirroll/core/listing.h"
 #include "dirroll/core/profiles.h"
@@ -236,15 +237,9 @@ LoadResult LoadSavedList(MainModel& w, const std::string& pathIn) {
 }
 
 void SaveListForClient(MainModel& w) {
-    FileDialogRequest req;
-    req.title = "Choose a name to save the List of File Details";
-    req.startFolder = rt().programFolder;
-    req.fileName = "*.DR";
-    req.defaultExt = "DR";
-    req.filter = "Saved lists (*.DR)|*.DR";
-    std::optional<std::string> chosen = rt().host->saveFileDialog(req);
-    if (!chosen || chosen->empty() || *chosen == "*.DR") return;
-    const std::string path = *chosen;
+    const std::string path =
+        AskSaveName("Choose a name to save the List of File Details", "DR", "Saved lists (*.DR)|*.DR");
+    if (path.empty()) return;
     rt().host->setBusy(true);
     std::string why;
     bool ok = SaveListViewToDATFile(w.files, path, &why);

@@ -1,7 +1,8 @@
 #pragma once
 // The main window of dirroll: the file list with the side panel of the current
 // profile (folders, patterns, dates, exclusions), the viewer area, the status
-// bar and the menus, bound to the engine's MainModel.
+// bar and the menus, bound to the engine's MainModel. Its member functions are
+// defined across frm_files*.cpp, one concern a file.
 // Controls carry the names the rest of the program knows them by, as members
 // and as objectName. Positions are computed in twips, as the settings file
 // keeps them, and converted to pixels on the way to Qt.
@@ -184,7 +185,9 @@ private:
     void buildMenus();
     void buildSearchInFiles(); // the four content searches of the Search menu
     void buildPanel();
-    void connectAll();
+    void connectControls();
+    void connectPanel();
+    void joinHost();
     void arrangePanel();
     void placeProgressBar();
     void syncMenuTicks();
@@ -201,6 +204,10 @@ private:
     void dateRangeActivated(int index);
     void restoreWindowState();
     void applyRestoredState();
+    void setMenuTick(bool dr::roll::MenuTicks::*tick, bool on);
+    // Column widths designed in twips for a small font, fitted to the list's font.
+    std::array<int, dr::roll::kColumns> fitDesignWidths(const std::array<int, dr::roll::kColumns>& design) const;
+    void applyStartWidths();
 
     QWidget* central_ = nullptr;
     TextListModel* allPathsModel_ = nullptr;
@@ -211,6 +218,7 @@ private:
     bool closing_ = false;
     bool dragging_ = false;
     bool shiftHeld_ = false;
+    bool shownByPress_ = false; // the current click's press already showed its row
     bool applyingWidths_ = false;
     int boldRow_ = -1;
     int lastRow_ = -1;

@@ -11,9 +11,11 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -352,23 +354,121 @@ TEST_F(WindowTest, ARowClickSetsTheCurrentFileStatusAndCaption) {
     EXPECT_FALSE(w->model.files.bold(0));
 }
 
+// A mouse click on a cell as the mouse gives it: press, then release.
+static void clickCell(dr::ui::frmFiles& w, int row, int col) {
+    QPoint at = w.lvwFiles->visualRect(w.filesModel->index(row, col)).center();
+    if (col == roll::FullFilename) at.setX(at.x() - w.lvwFiles->columnWidth(col) / 2 + 10); // on the box
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(t, at, w.lvwFiles->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w.lvwFiles->viewport(), &e);
+    }
+}
+
+TEST_F(WindowTest, OneClickShowsItsRowOnce) {
+    makeFiles("data", {{"a.txt", 1}, {"b.txt", 2}});
+    writeProfile("Data", "data");
+    start();
+    chooseProfile("Data");
+    ASSERT_EQ(w->model.files.size(), 2u);
+    int shows = 0;
+    w->showCurrentFile = [&] { ++shows; };
+    struct Case {
+        const char* what;
+        int row, col;
+        int shows;
+    } cases[] = {
+        {"a click on another row", 0, roll::Filename, 1},
+        {"a click on the current row shows it anew", 0, roll::Size, 1},
+        {"a click on another row's box only ticks it", 1, roll::FullFilename, 0},
+        {"a click on that row", 1, roll::Path, 1},
+        {"a click on the current row's box only ticks it", 1, roll::FullFilename, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string path = roll::RowFullPath(w->model.files, static_cast<size_t>(c.row));
+        shows = 0;
+        const auto before = std::count(env.host.status[3].begin(), env.host.status[3].end(), path);
+        clickCell(*w, c.row, c.col);
+        EXPECT_EQ(shows, c.shows) << c.what;
+        EXPECT_EQ(std::count(env.host.status[3].begin(), env.host.status[3].end(), path) - before, c.shows) << c.what;
+        if (c.shows) {
+            EXPECT_EQ(w->currentFile, path) << c.what;
+        }
+    }
+}
+
 TEST_F(WindowTest, ColumnPresetsAndAutoSize) {
     writeProfile("Names", "data");
     writeSavedList("Names", {{"abcdefghij", "/d/", 1}, {"x", "/d/", 1}});
     start();
-    w->mnuColumnPreset[1]->trigger(); // "Filename only"
-    EXPECT_EQ(w->columnWidthTw(roll::Filename), 2840);
-    EXPECT_TRUE(w->lvwFiles->horizontalHeader()->isSectionHidden(roll::Path));
+    QHeaderView* hh = w->lvwFiles->horizontalHeader();
     w->mnuOptionsDefaultColumns->trigger();
-    EXPECT_FALSE(w->lvwFiles->horizontalHeader()->isSectionHidden(roll::Path));
-    EXPECT_EQ(w->columnWidthTw(roll::Path), 1840);
-    EXPECT_EQ(w->lvwFiles->horizontalHeader()->sectionSize(roll::Path), toPx(1840));
+    const int64_t standardName = w->columnWidthTw(roll::Filename);
+    w->mnuColumnPreset[1]->trigger(); // "Filename only"
+    EXPECT_GT(w->columnWidthTw(roll::Filename), standardName);
+    EXPECT_TRUE(hh->isSectionHidden(roll::Path));
+    w->mnuOptionsDefaultColumns->trigger();
+    EXPECT_FALSE(hh->isSectionHidden(roll::Path));
+    EXPECT_GE(w->columnWidthTw(roll::Path), 1840); // never narrower than designed
+    EXPECT_EQ(hh->sectionSize(roll::Path), toPx(w->columnWidthTw(roll::Path)));
+    const int64_t box = w->columnWidthTw(roll::FullFilename);
 
     chooseProfile("Names");
     w->mnuDisplayAutoSizeColumn->trigger();
     EXPECT_EQ(w->columnWidthTw(roll::Filename), 10 * 77 + 400);
     EXPECT_EQ(w->columnWidthTw(roll::Type), 3 * 77 + 400);
-    EXPECT_EQ(w->columnWidthTw(roll::FullFilename), 315);
+    EXPECT_EQ(w->columnWidthTw(roll::FullFilename), box);
+}
+
+// The design widths were made for a smaller font than the window's: converted,
+// they hold a size of tens of megabytes, a time of day and every header text.
+TEST_F(WindowTest, ColumnWidthsHoldTheirTextsAtTheWindowsFont) {
+    start();
+    QHeaderView* hh = w->lvwFiles->horizontalHeader();
+    QStyle* st = w->lvwFiles->style();
+    const QFontMetrics cell(w->lvwFiles->font()), head(hh->font());
+    const int cellMargins = 2 * (st->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w->lvwFiles) + 1);
+    const int headMargins = 2 * st->pixelMetric(QStyle::PM_HeaderMargin, nullptr, hh);
+    auto fits = [&](const std::string& when) {
+        const std::pair<int, const char*> texts[] = {
+            {roll::Size, "76,138,912"}, {roll::Modified, "2026-12-09 17:05"}, {roll::Accessed, "2026-12-09"}};
+        for (auto [c, text] : texts) {
+            if (hh->isSectionHidden(c)) continue;
+            EXPECT_GE(hh->sectionSize(c), cell.horizontalAdvance(text) + cellMargins) << text << ", " << when;
+        }
+        for (int c = 0; c < roll::kColumns; ++c) {
+            if (hh->isSectionHidden(c)) continue;
+            const QString title = w->filesModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            EXPECT_GE(hh->sectionSize(c), head.horizontalAdvance(title) + headMargins)
+                << title.toStdString() << ", " << when;
+            // The widths kept for the settings file are the twips of what is shown.
+            EXPECT_EQ(toPx(w->columnWidthTw(c)), hh->sectionSize(c)) << when;
+        }
+    };
+    fits("first start");
+    ASSERT_FALSE(hh->isSectionHidden(roll::Size));
+    ASSERT_FALSE(hh->isSectionHidden(roll::Modified));
+    w->mnuOptionsDefaultColumns->trigger();
+    fits("default widths");
+    for (QAction* preset : w->mnuColumnPreset) {
+        preset->trigger();
+        fits(preset->text().toStdString());
+    }
+
+    // Stored widths stay as they are, in twips; a settings file holding just the
+    // design defaults (written before they were converted) is converted too.
+    w->setColumnWidthTw(roll::Size, 600);
+    restart();
+    EXPECT_EQ(ini(env, "ColumnHeaders", "4"), "600");
+    hh = w->lvwFiles->horizontalHeader();
+    EXPECT_EQ(hh->sectionSize(roll::Size), toPx(600));
+    closeWindow();
+    const int design[] = {315, 1840, 1840, 1095, 540, 1540, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int k = 1; k <= roll::kColumns; ++k)
+        dr::WriteIniValue("ColumnHeaders", std::to_string(k), std::to_string(design[k - 1]), env.path("dirroll.INI"));
+    start();
+    hh = w->lvwFiles->horizontalHeader();
+    fits("design defaults in the settings file");
 }
 
 // ---- Layout ------------------------------------------------------------------
@@ -427,10 +527,12 @@ TEST_F(WindowTest, PanelThinViewAndPause) {
     EXPECT_EQ(w->listLeftTw(), 0);
 
     // Thin: columns 1 and 2 and 250; wide again: the inner width less 3000 or the columns, whichever is less.
+    auto col = [&](int c) { return w->columnWidthTw(c); };
     w->mnuOptionsViewThin->trigger();
-    EXPECT_EQ(w->splitterLeftTw(), 315 + 250 + 1840);
+    EXPECT_EQ(w->splitterLeftTw(), col(0) + 250 + col(1));
     w->mnuOptionsViewThin->trigger();
-    EXPECT_EQ(w->splitterLeftTw(), std::min<int64_t>(w->windowWidthTw() - 3000, 315 + 1840 + 1840 + 1095 + 540 + 1840));
+    EXPECT_EQ(w->splitterLeftTw(),
+              std::min<int64_t>(w->windowWidthTw() - 3000, col(0) + col(1) + col(2) + col(3) + col(4) + col(2)));
 
     w->mnuOptionsViewActualPaths->trigger();
     w->mnuOptionsViewSpecs->trigger();
@@ -544,6 +646,30 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
     for (QAction* a : w->menuBar()->actions())
         if (a->isVisible()) menus << a->text();
     EXPECT_EQ(menus, (QStringList{"&File", "&Listing", "&Search", "&Display", "&Options", "&Help"}));
+
+    // The entries a user sees, in order, by name; "-" a separator.
+    auto shown = [](QMenu* m) {
+        QStringList names;
+        for (QAction* a : m->actions())
+            if (a->isVisible())
+                names << (a->isSeparator() ? "-" : a->menu() ? a->menu()->objectName() : a->objectName());
+        return names;
+    };
+    EXPECT_EQ(shown(w->mnuFile), (QStringList{"mnuFileOpen", "mnuFileSave", "mnuFileSaveAs", "-", "mnuFileAutomode",
+                                              "mnuFileLaunchClient", "-", "mnuFileExit"}));
+    EXPECT_EQ(shown(w->mnuList), (QStringList{"mnuListRefresh", "mnuListRefreshAllDates", "mnuListRefreshClearExcluded",
+                                              "-", "mnuListClear", "-", "mnuListSaveFileCLIENT"}));
+    EXPECT_EQ(shown(w->mnuSearch), QStringList{"mnuSearchClient"});
+    EXPECT_EQ(shown(w->mnuDisplayMenu), (QStringList{"mnuDisplayAutoSizeColumn", "mnuDisplayExtraInfo"}));
+    EXPECT_EQ(shown(w->mnuOptions),
+              (QStringList{"mnuOptionsViewSpecs", "mnuOptionsViewActualPaths", "mnuOptionsViewThin",
+                           "mnuOptionsPauseAutoRefresh", "-", "mnuOptionsDefaultColumns", "mnuOptionsColumnTypes", "-",
+                           "mnuOptionsAutoChoose", "mnuOptWrapText", "mnuOptionsBoldSelected", "-",
+                           "mnuOpAutoupdateRecent"}));
+    EXPECT_EQ(shown(w->mnuOptionsColumnTypes), (QStringList{"mnuColumnPreset_0", "mnuColumnPreset_1",
+                                                            "mnuColumnPreset_2", "mnuColumnPreset_3",
+                                                            "mnuColumnPreset_4"}));
+    EXPECT_EQ(shown(w->mnuHelp), (QStringList{"mnuHelpContents", "mnuHelpAbout", "mnuHelpWhatsNew"}));
 }
 
 TEST_F(WindowTest, LaunchHelpAboutAndWhatsNew) {
