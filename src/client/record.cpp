@@ -16,6 +16,18 @@ namespace dr::client {
 
 bool HasListHeader(std::string_view firstLine) { return firstLine.substr(0, 3) == ";DR"; }
 
+namespace {
+
+// Size, the three dates, width and height: the fields written padded.
+constexpr uint64_t kPaddedFields = uint64_t(1) << kFieldSize | uint64_t(1) << kFieldModified | uint64_t(1) << 7 |
+                                   uint64_t(1) << 8 | uint64_t(1) << 9 | uint64_t(1) << 10;
+
+inline std::string_view fieldText(size_t n, std::string_view raw) {
+    return n < 64 && (kPaddedFields >> n & 1) ? TrimBlanks(raw) : raw;
+}
+
+} // namespace
+
 void Record::parse(std::string_view line) {
     count_ = 0;
     const char* const p = line.data();
@@ -23,7 +35,8 @@ void Record::parse(std::string_view line) {
     size_t start = 0, i = 0;
     // Returns false once the last field slot is filled.
     auto field = [&](size_t sep) {
-        f_[++count_] = TrimBlanks(std::string_view(p + start, sep - start));
+        ++count_;
+        f_[count_] = fieldText(count_, std::string_view(p + start, sep - start));
         start = sep + 1;
         return count_ < kMaxFields;
     };
@@ -37,7 +50,8 @@ void Record::parse(std::string_view line) {
 #endif
     for (; i < n; ++i)
         if (p[i] == kFieldSep && !field(i)) return;
-    f_[++count_] = TrimBlanks(std::string_view(p + start, n - start));
+    ++count_;
+    f_[count_] = fieldText(count_, std::string_view(p + start, n - start));
 }
 
 std::string Record::fullPath() const {

@@ -30,7 +30,9 @@ inline std::string_view TrimBlanks(std::string_view s) {
     return s.substr(b, e - b);
 }
 
-// The fields of one record line, numbered from 1, each trimmed of blanks.
+// The fields of one record line, numbered from 1. Names, folders and the other
+// texts stay exactly as written (a name may begin or end with a blank); only
+// the number and date fields are trimmed of their padding blanks.
 // Views point into the line given to parse(); keep it alive while reading.
 class Record {
 public:

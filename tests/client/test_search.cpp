@@ -611,20 +611,37 @@ TEST_F(SearchTest, RemoveDuplicateLines) {
     EXPECT_THAT(env.read("folders.lis"), Not(HasSubstr("/F1/")));
 }
 
+// Names that begin or end with a blank are other files than the bare name.
+TEST_F(SearchTest, BlanksAtTheEndsOfNamesAreKept) {
+    list({file("d/ dup.txt"), file("d/dup.txt "), file("d/dup.txt"), file("d/ only.txt")});
+    SearchRequest r = request("txt");
+    r.showMissing = true;
+    SearchOutcome o = RunSearch(r);
+    std::vector<std::string> paths;
+    for (const ResultEntry& e : o.results) paths.push_back(e.path);
+    const std::string d = env.path("d") + "/";
+    EXPECT_THAT(paths, ElementsAre(d + " dup.txt", d + "dup.txt ", d + "dup.txt", d + " only.txt"));
+    EXPECT_EQ(o.missing, 0);
+    EXPECT_THAT(o.page, Not(HasSubstr("was not found on hard drive")));
+}
+
 // ---- Damaged lists ------------------------------------------------------------------
 
 TEST(Record, FieldsByNumber) {
-    const std::string line("\x1f" "a.doc\x1f/x/\x1f      1,234\x1f" "DOC\x1f" "2026-01-02 03:04\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f"
-                         " bob \x1f");
+    // Names, folders and the other texts come back exactly as written; only
+    // the padded number and date fields lose their blanks.
+    const std::string line("\x1f" " a.doc \x1f /x/ \x1f      1,234\x1f" " DOC\x1f" " 2026-01-02 03:04 \x1f"
+                           " 2026-01-01 00:00\x1f 2026-01-03 00:00 \x1f  640\x1f 480 \x1f"
+                           " artist \x1f\x1f\x1f" " bob \x1f");
     Record r(line);
     EXPECT_EQ(r.fieldCount(), 15u);
-    EXPECT_EQ(r.field(2), "a.doc");
-    EXPECT_EQ(r.field(4), "1,234");
-    EXPECT_EQ(r.field(14), "bob");
-    EXPECT_EQ(r.field(15), "");
-    EXPECT_EQ(r.field(0), "");
-    EXPECT_EQ(r.field(16), "");
-    EXPECT_EQ(r.fullPath(), "/x/a.doc");
+    const std::pair<size_t, const char*> want[] = {
+        {2, " a.doc "}, {3, " /x/ "}, {4, "1,234"}, {5, " DOC"}, {6, "2026-01-02 03:04"}, {7, "2026-01-01 00:00"},
+        {8, "2026-01-03 00:00"}, {9, "640"}, {10, "480"}, {11, " artist "}, {14, " bob "},
+        {15, ""}, {0, ""}, {16, ""},
+    };
+    for (const auto& [n, text] : want) EXPECT_EQ(r.field(n), text) << "field " << n;
+    EXPECT_EQ(r.fullPath(), " /x/  a.doc ");
 
     std::string many;
     for (int i = 1; i <= 120; ++i) many += std::to_string(i) + "\x1f";
