@@ -221,8 +221,8 @@ int runSummary(const Options& o, std::ostream& out, std::ostream& err) {
         return kError;
     }
     std::string page = SummaryPathOf(list);
-    if (!BuildListSummary(list, page, ownerCombo())) {
-        err << "dr-client: no summary of " << list << "\n";
+    if (!BuildListSummary(list, page, ownerCombo(), {}, &why)) {
+        err << "dr-client: no summary of " << list << ": " << why << "\n";
         return kError;
     }
     out << page << "\n";

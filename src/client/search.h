@@ -7,9 +7,18 @@
 #include <string_view>
 #include <vector>
 
+#include "common/atomic_file.h"
 #include "platform/datetime.h"
 
 namespace dr::client {
+
+// How the client writes its pages and work files: through the atomic writer,
+// and a link found at their name is replaced, never written through.
+inline AtomicFile::Options PageWriteOptions() {
+    AtomicFile::Options o;
+    o.replaceLink = true;
+    return o;
+}
 
 // Work files of a window search, in the program folder.
 inline constexpr const char* kWorkResults = "tmpResults.txt";

@@ -201,6 +201,7 @@ TEST_F(CliTest, SummaryIsWrittenBesideTheList) {
     env.write("plain.txt", "no header\r\n");
     env.host.allowAnyBox();
     EXPECT_EQ(run({"--summary", "--list", env.path("plain.txt")}), 2);
+    EXPECT_EQ(err.str(), "dr-client: no summary of " + env.path("plain.txt") + ": not a saved list\n");
     EXPECT_FALSE(env.exists("plain.sum"));
 }
 
