@@ -12,6 +12,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "client/fold.h"
 #include "client/record.h"
 #include "client/results_page.h"
 #include "common/format.h"
@@ -170,7 +171,14 @@ public:
     // wants no more.
     Prefilter(const std::vector<std::string>& words, Sink& out, const ProgressFn& progress, int64_t limit,
               MatchConsumer* consumer = nullptr)
-        : words_(words), out_(out), progress_(progress), limit_(limit), consumer_(consumer) {}
+        : words_(words), out_(out), progress_(progress), limit_(limit), consumer_(consumer) {
+        for (const std::string& w : words) {
+            bool ascii = true;
+            for (char c : w) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+            folded_.push_back(ascii ? std::u32string() : FoldWord(w));
+            anyWide_ = anyWide_ || !ascii;
+        }
+    }
 
     // Returns false when the list cannot be opened.
     bool run(const std::string& listPath);
@@ -183,12 +191,22 @@ private:
     // Handles the complete lines of [b, e); buf[e] is readable. False to stop.
     bool region(const char* b, const char* e);
     bool regionAll(const char* b, const char* e);
+    template <class F>
+    bool eachLine(const char* b, const char* e, F&& f);
     bool regionWords(const char* b, const char* e);
+    // Words with letters beyond ASCII: the lines holding a lead byte of the
+    // rarest character in any of its forms are checked whole.
+    bool regionWide(const char* b, const char* e);
+    void chooseRareChar(const uint32_t freq[256]);
     // A candidate line [ls, le): true to go on.
     bool candidate(const char* ls, const char* le, const char* chunk, int64_t linesBefore);
     bool matched(const char* ls, const char* le, const char* chunk, int64_t linesBefore);
 
     const std::vector<std::string>& words_;
+    std::vector<std::u32string> folded_; // empty for an ASCII word
+    bool anyWide_ = false;
+    unsigned char leads_[kMaxLeadBytes] = {};
+    bool fullScan_ = false; // no character narrows the lines down: check each
     Sink& out_;
     const ProgressFn& progress_;
     int64_t limit_;
@@ -201,6 +219,7 @@ private:
 void Prefilter::chooseRareByte(const char* b, size_t n) {
     uint32_t freq[256] = {};
     for (size_t i = 0; i < n; ++i) ++freq[up(b[i])];
+    if (anyWide_) return chooseRareChar(freq);
     uint64_t best = UINT64_MAX;
     for (size_t w = 0; w < words_.size(); ++w) {
         for (size_t k = 0; k < words_[w].size(); ++k) {
@@ -216,6 +235,26 @@ void Prefilter::chooseRareByte(const char* b, size_t n) {
         }
     }
     rareLo_ = rareUp_ >= 'A' && rareUp_ <= 'Z' ? static_cast<unsigned char>(rareUp_ + 32) : rareUp_;
+}
+
+void Prefilter::chooseRareChar(const uint32_t freq[256]) {
+    uint64_t best = UINT64_MAX;
+    fullScan_ = true;
+    for (size_t w = 0; w < words_.size(); ++w) {
+        const std::u32string chars = folded_[w].empty() ? FoldWord(words_[w]) : folded_[w];
+        for (char32_t c : chars) {
+            unsigned char leads[kMaxLeadBytes];
+            size_t n = LeadBytesOf(c, leads);
+            if (n == 0 || n > kMaxLeadBytes) continue;
+            uint64_t score = 0;
+            for (size_t i = 0; i < n; ++i) score += freq[leads[i]];
+            if (score < best) {
+                best = score;
+                fullScan_ = false;
+                for (size_t i = 0; i < kMaxLeadBytes; ++i) leads_[i] = leads[i < n ? i : 0];
+            }
+        }
+    }
 }
 
 bool Prefilter::matched(const char* ls, const char* le, const char* chunk, int64_t linesBefore) {
@@ -239,25 +278,82 @@ bool Prefilter::matched(const char* ls, const char* le, const char* chunk, int64
 }
 
 bool Prefilter::candidate(const char* ls, const char* le, const char* chunk, int64_t linesBefore) {
-    for (const std::string& w : words_)
-        if (!containsFolded(ls, le, w)) return true;
+    for (size_t w = 0; w < words_.size(); ++w) {
+        bool has = folded_[w].empty() ? containsFolded(ls, le, words_[w]) : ContainsFoldedChars(ls, le, folded_[w]);
+        if (!has) return true;
+    }
     return matched(ls, le, chunk, linesBefore);
 }
 
-bool Prefilter::regionAll(const char* b, const char* e) {
+bool Prefilter::regionWide(const char* b, const char* e) {
+    skipUntil_ = b;
+    // A lead byte at p: its whole line is checked once.
+    auto at = [&](const char* p, const char* chunk) -> bool {
+        if (p < skipUntil_) return true;
+        const char* ls = p;
+        while (ls > b && !isTerm(ls[-1])) --ls;
+        const char* le = p;
+        while (le < e && !isTerm(*le)) ++le;
+        skipUntil_ = le;
+        return candidate(ls, le, chunk, lines);
+    };
+    if (fullScan_) return eachLine(b, e, [&](const char* ls, const char* le) { return candidate(ls, le, le, lines); });
+    const char* p = b;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    __m128i n[kMaxLeadBytes];
+    for (size_t i = 0; i < kMaxLeadBytes; ++i) n[i] = _mm_set1_epi8(static_cast<char>(leads_[i]));
+    while (e - p >= 64) {
+        uint64_t t = 0, r = 0;
+        for (int k = 0; k < 4; ++k) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            t |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))))
+                 << (16 * k);
+            __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, n[0]), _mm_cmpeq_epi8(v, n[1])),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, n[2]), _mm_cmpeq_epi8(v, n[3])));
+            r |= uint64_t(uint32_t(_mm_movemask_epi8(hit))) << (16 * k);
+        }
+        while (r) {
+            int bit = __builtin_ctzll(r);
+            r &= r - 1;
+            if (!at(p + bit, p)) return false;
+        }
+        uint64_t next = (t >> 1) | (uint64_t(isTerm(p[64])) << 63);
+        lines += __builtin_popcountll(~t & next);
+        p += 64;
+    }
+#endif
+    for (; p < e; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        bool hit = false;
+        for (unsigned char l : leads_) hit = hit || c == l;
+        if (hit && !at(p, p)) return false;
+        lines += int(!isTerm(p[0])) & int(isTerm(p[1]));
+    }
+    return true;
+}
+
+// Calls f(start, end) for each non-empty line of [b, e), counted in `lines`
+// first; f returns false to stop.
+template <class F>
+bool Prefilter::eachLine(const char* b, const char* e, F&& f) {
     const char* p = b;
     while (p < e) {
         const char* q = p;
         while (q < e && !isTerm(*q)) ++q;
         if (q > p) {
             ++lines;
-            // `lines` already counts this one, so the chunk is the line's end.
-            if (!matched(p, q, q, lines)) return false;
+            if (!f(p, q)) return false;
         }
         if (q < e && q[0] == '\r' && q + 1 < e && q[1] == '\n') ++q;
         p = q + 1;
     }
     return true;
+}
+
+bool Prefilter::regionAll(const char* b, const char* e) {
+    // `lines` already counts the line, so the chunk is the line's end.
+    return eachLine(b, e, [&](const char* ls, const char* le) { return matched(ls, le, le, lines); });
 }
 
 bool Prefilter::regionWords(const char* b, const char* e) {
@@ -308,7 +404,10 @@ bool Prefilter::regionWords(const char* b, const char* e) {
     return true;
 }
 
-bool Prefilter::region(const char* b, const char* e) { return words_.empty() ? regionAll(b, e) : regionWords(b, e); }
+bool Prefilter::region(const char* b, const char* e) {
+    if (words_.empty()) return regionAll(b, e);
+    return anyWide_ ? regionWide(b, e) : regionWords(b, e);
+}
 
 bool Prefilter::run(const std::string& listPath) {
     uint64_t left = 0; // read at most the size the list has now

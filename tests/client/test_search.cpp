@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "client/fold.h"
 #include "client/record.h"
 #include "client/search.h"
 #include "client_fixture.h"
@@ -198,6 +199,62 @@ TEST_F(SearchTest, PrefilterAgreesWithAPlainLineByLineReading) {
             }
         }
     }
+}
+
+// Letters beyond ASCII in UTF-8 and Windows-1252: the scan agrees with a
+// plain reading that folds each line character by character.
+TEST_F(SearchTest, PrefilterFoldsLettersBeyondAsciiLikeAPlainReading) {
+    std::mt19937 rng(11);
+    const std::vector<std::string> pieces = {"é", "É", "\xE9", "\xC9", "σ", "Σ", "ς", "я", "Я", "马", "x", "X", " ",
+                                             "\x1f", "e", "ß", "ẞ", "\xDF", "ÿ", "\x9F", "Ÿ", "\xA9", "\xC3"};
+    for (int round = 0; round < 2; ++round) {
+        std::string text = ";DR header\r\n";
+        size_t target = round == 0 ? (size_t(5) << 20) : 30000;
+        while (text.size() < target) {
+            size_t len = rng() % 40;
+            for (size_t i = 0; i < len; ++i) text += pieces[rng() % pieces.size()];
+            text += "\r\n";
+        }
+        env.write("r.DR", text);
+        std::vector<std::string> lines = splitLines(text);
+        for (const char* search : {"éσ", "ÉΣ x", "я马", "\xE9", "ς", "ßx", "ẞ\xA9", "ÿ", "xe", "\xC3\xA9Я"}) {
+            std::vector<std::u32string> words;
+            for (const std::string& w : SearchWords(search)) words.push_back(FoldWord(w));
+            std::string want = lines[0] + "\r\n";
+            int64_t wantLines = 0;
+            for (size_t i = 1; i < lines.size(); ++i) {
+                if (lines[i].empty()) continue;
+                ++wantLines;
+                const char* b = lines[i].data();
+                bool all = true;
+                for (const std::u32string& w : words) all = all && ContainsFoldedChars(b, b + lines[i].size(), w);
+                if (all) want += lines[i] + "\r\n";
+            }
+            std::string got, label;
+            PrefilterToBuffer(search, env.path("r.DR"), got, {}, 0, &label);
+            ASSERT_EQ(got, want) << "round " << round << " '" << search << "'";
+            EXPECT_EQ(label, " (Found a total of " + dr::formatInt(wantLines, "###,###,###") + " files.)");
+        }
+    }
+}
+
+TEST_F(SearchTest, CaseOfLettersBeyondAsciiDoesNotMatter) {
+    env.write("old/caf\xE9 \xC9T\xC9.txt", "x"); // a name from an old Windows-1252 list
+    list({file("u/Café Zoë.txt"), file("u/Σοφία.doc"), file("u/Привет.doc"), file("u/cafe plain.txt"),
+          drRecord("caf\xE9 \xC9T\xC9.txt", env.path("old") + "/")});
+    struct Case {
+        const char* words;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"CAFÉ", {"Café Zoë.txt", "caf\xE9 \xC9T\xC9.txt"}},
+        {"café", {"Café Zoë.txt", "caf\xE9 \xC9T\xC9.txt"}},
+        {"ZOË", {"Café Zoë.txt"}},
+        {"été", {"caf\xE9 \xC9T\xC9.txt"}},
+        {"ΣΟΦΊΑ", {"Σοφία.doc"}},
+        {"привет DOC", {"Привет.doc"}},
+        {"cafe", {"cafe plain.txt"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(names(RunSearch(request(c.words))), c.found) << c.words;
 }
 
 TEST_F(SearchTest, PrefilterWritesTheWorkFileAndUpperCasesTheText) {
