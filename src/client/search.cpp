@@ -197,6 +197,8 @@ private:
     // Words with letters beyond ASCII: the lines holding a lead byte of the
     // rarest character in any of its forms are checked whole.
     bool regionWide(const char* b, const char* e);
+    template <size_t N, class At>
+    bool scan(const char* b, const char* e, const unsigned char (&needles)[N], At&& at);
     void chooseRareChar(const uint32_t freq[256]);
     // A candidate line [ls, le): true to go on.
     bool candidate(const char* ls, const char* le, const char* chunk, int64_t linesBefore);
@@ -298,19 +300,27 @@ bool Prefilter::regionWide(const char* b, const char* e) {
         return candidate(ls, le, chunk, lines);
     };
     if (fullScan_) return eachLine(b, e, [&](const char* ls, const char* le) { return candidate(ls, le, le, lines); });
+    return scan(b, e, leads_, at);
+}
+
+// Calls at(p, chunk) for each byte of [b, e) that is one of the needles and
+// counts the line ends in `lines` on the way, 64 bytes at a time; false as
+// soon as at() is. The byte at e must be readable.
+template <size_t N, class At>
+bool Prefilter::scan(const char* b, const char* e, const unsigned char (&needles)[N], At&& at) {
     const char* p = b;
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    __m128i n[kMaxLeadBytes];
-    for (size_t i = 0; i < kMaxLeadBytes; ++i) n[i] = _mm_set1_epi8(static_cast<char>(leads_[i]));
+    __m128i nv[N];
+    for (size_t i = 0; i < N; ++i) nv[i] = _mm_set1_epi8(static_cast<char>(needles[i]));
     while (e - p >= 64) {
         uint64_t t = 0, r = 0;
         for (int k = 0; k < 4; ++k) {
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
             t |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))))
                  << (16 * k);
-            __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, n[0]), _mm_cmpeq_epi8(v, n[1])),
-                                       _mm_or_si128(_mm_cmpeq_epi8(v, n[2]), _mm_cmpeq_epi8(v, n[3])));
+            __m128i hit = _mm_cmpeq_epi8(v, nv[0]);
+            for (size_t i = 1; i < N; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, nv[i]));
             r |= uint64_t(uint32_t(_mm_movemask_epi8(hit))) << (16 * k);
         }
         while (r) {
@@ -326,7 +336,7 @@ bool Prefilter::regionWide(const char* b, const char* e) {
     for (; p < e; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
         bool hit = false;
-        for (unsigned char l : leads_) hit = hit || c == l;
+        for (unsigned char n : needles) hit = hit || c == n;
         if (hit && !at(p, p)) return false;
         lines += int(!isTerm(p[0])) & int(isTerm(p[1]));
     }
@@ -373,35 +383,8 @@ bool Prefilter::regionWords(const char* b, const char* e) {
         skipUntil_ = le;
         return candidate(ls, le, chunk, lines);
     };
-    const char* p = b;
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    const __m128i lo = _mm_set1_epi8(static_cast<char>(rareLo_)), hi = _mm_set1_epi8(static_cast<char>(rareUp_));
-    while (e - p >= 64) {
-        uint64_t t = 0, r = 0;
-        for (int k = 0; k < 4; ++k) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-            t |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))))
-                 << (16 * k);
-            r |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lo), _mm_cmpeq_epi8(v, hi)))))
-                 << (16 * k);
-        }
-        while (r) {
-            int bit = __builtin_ctzll(r);
-            r &= r - 1;
-            if (!at(p + bit, p)) return false;
-        }
-        uint64_t next = (t >> 1) | (uint64_t(isTerm(p[64])) << 63);
-        lines += __builtin_popcountll(~t & next);
-        p += 64;
-    }
-#endif
-    for (; p < e; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if ((c == rareLo_ || c == rareUp_) && !at(p, p)) return false;
-        lines += int(!isTerm(p[0])) & int(isTerm(p[1]));
-    }
-    return true;
+    const unsigned char needles[2] = {rareLo_, rareUp_};
+    return scan(b, e, needles, at);
 }
 
 bool Prefilter::region(const char* b, const char* e) {
