@@ -1,34 +1,46 @@
-# The front door: make run, make test, make bench, make fuzz.
+# The front door: make run, make test, make bench, make fuzz. Each installs
+# and builds only what it needs: run the two programs, test adds GoogleTest
+# and the tests, bench the benchmark library and its peers, fuzz clang.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+PROGRAMS = dirroll dr-client
 
 .PHONY: all deps configure build test run bench fuzz clean install package
 
 all: build
 
+# Every set (a developer's machine); the targets below ask for their own.
 deps:
-	@sh scripts/deps.sh
+	@sh scripts/deps.sh all
 
-$(BUILD)/build.ninja:
+# Run every time: a package installed since the last run is found (tests and
+# benchmarks are left out of the build while their libraries are missing).
+configure:
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 
-configure: $(BUILD)/build.ninja
-
-build: deps configure
+build:
+	@sh scripts/deps.sh test
+	@$(MAKE) --no-print-directory configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
 
-run: build
+run:
+	@sh scripts/deps.sh run
+	@$(MAKE) --no-print-directory configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 	@sh scripts/run.sh $(BUILD)
 
-bench: build
-	cmake --build $(BUILD) -j $(JOBS) --target benches
+bench:
+	@sh scripts/deps.sh bench
+	@$(MAKE) --no-print-directory configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS) benches
 	@sh bench/run.sh $(BUILD)
 
-fuzz: deps
+fuzz:
+	@sh scripts/deps.sh fuzz
 	cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \

@@ -12,6 +12,7 @@ trap 'rm -rf "$T"' EXIT
 ABSENT=kangaroo
 W1=report W2=2019 W3=alice
 COMMON=doc
+WIDE=ОТЧЁТ # the list has it in small letters
 # The first 5,000 records exist on disk, so the limited search has files to show.
 "$G" "$T/Bench.DR" 1000000 5000 || exit 1
 echo "list file      $(du -m "$T/Bench.DR" | cut -f1) MB, $(wc -l < "$T/Bench.DR") lines"
@@ -35,5 +36,9 @@ printf "%-46s %s   %s lines\n" "grep -F -i -c $ABSENT" "$(best "grep -F -i -c $A
 printf "%-46s %s   %s lines\n" "grep -F -i $W1 | grep -F -i $W2 | grep -F -i $W3" \
   "$(best "grep -F -i $W1 '$T/Bench.DR' | grep -F -i $W2 | grep -F -i $W3")" \
   "$(grep -F -i $W1 "$T/Bench.DR" | grep -F -i $W2 | grep -F -i $W3 | wc -l)"
-"$S" "$T/Bench.DR" "$ABSENT" "$W1 $W2 $W3" "$COMMON" || exit 1
+# grep folds letters beyond ASCII only in a UTF-8 locale.
+printf "%-46s %s   %s lines\n" "LC_ALL=C.UTF-8 grep -F -i -c $WIDE" \
+  "$(best "LC_ALL=C.UTF-8 grep -F -i -c $WIDE '$T/Bench.DR'")" \
+  "$(LC_ALL=C.UTF-8 grep -F -i -c $WIDE "$T/Bench.DR")"
+"$S" "$T/Bench.DR" "$ABSENT" "$W1 $W2 $W3" "$COMMON" "$WIDE" || exit 1
 echo "load average   $(cut -d' ' -f1-3 /proc/loadavg)"

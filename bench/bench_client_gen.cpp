@@ -1,5 +1,6 @@
 // Writes a saved list of realistic records for the client's benchmarks:
-// office shares and home folders, names with spaces and numbers, sizes from
+// office shares and home folders, names with spaces and numbers (a few in
+// other languages), sizes from
 // empty to gigabytes, dates from 1998 to this year, about forty owners.
 //
 //   bench_client_gen <list.DR> [records] [real]
@@ -51,6 +52,11 @@ const char* const kWords[] = {"report",   "budget",  "invoice", "minutes",  "mee
                               "schedule", "roadmap", "survey",  "results",  "analysis", "customer", "supplier",
                               "project",  "annual",  "monthly", "weekly",   "travel",   "expenses", "timesheet",
                               "training", "handbook", "presentation", "sales", "marketing", "design", "brief"};
+// Names in other languages, about one document in twenty (UTF-8).
+const char* const kWide[] = {"café", "résumé", "Zoë", "Größe", "façade", "naïve", "Ærø", "Ελλάδα",
+                             "σοφία", "λογαριασμός", "Привет", "отчёт", "счёт", "Ёлка", "Łódź", "Šeřík"};
+const char* word() { return below(20) == 0 ? pick(kWide) : pick(kWords); }
+
 struct Ext {
     const char* ext;
     int weight;
@@ -108,7 +114,7 @@ std::string fileName(const char* ext) {
     } else {
         switch (below(5)) {
         case 0:
-            std::snprintf(buf, sizeof buf, "%s %s %u.%s", capital(pick(kWords)).c_str(), pick(kWords),
+            std::snprintf(buf, sizeof buf, "%s %s %u.%s", capital(pick(kWords)).c_str(), word(),
                           unsigned(1998 + below(29)), ext);
             break;
         case 1:

@@ -1,6 +1,6 @@
 // Times the client's search and summary on a saved list (see bench_client_gen):
 //
-//   bench_client_search <list.DR> <absent word> <three words> <common word>
+//   bench_client_search <list.DR> <absent word> <three words> <common word> [word beyond ASCII]
 //
 // Each figure is the best of five runs on a warm page cache.
 #include <sys/resource.h>
@@ -91,6 +91,12 @@ int main(int argc, char** argv) {
     w.maxResults = 100;
     t = best(5, [&] { o = RunSearch(w); });
     show(("search '" + common + "', limit 100, page written").c_str(), t, std::to_string(o.count) + " results");
+
+    if (argc > 5) {
+        const std::string wide = argv[5];
+        t = best(5, [&] { n = PrefilterToBuffer(wide, list, buf, {}, 0); });
+        show(("pre-filter, '" + wide + "' in any case").c_str(), t, std::to_string(n) + " matches");
+    }
 
     std::vector<std::string> owners = DefaultOwnerCombo();
     bool ok = false;

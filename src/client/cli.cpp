@@ -191,10 +191,13 @@ int runSearch(const Options& o, std::ostream& out, std::ostream& err) {
     req.showMissing = s.showMissing;
     req.previewSize = s.previewSize;
     req.askQuestions = false;
-    // In memory: an open window's work files stay as they are.
+    // No work files: an open window's stay as they are.
     req.workPath.clear();
     req.foldersPath.clear();
     req.pagePath = o.html.value_or("");
+    req.pageOptions = {}; // the user named it: a link there is theirs
+    // Each path as it is found, so memory stays flat however many match.
+    req.onResult = [&out](const ResultEntry& e) { out << e.path << '\n'; };
 
     SearchOutcome r = RunSearch(req);
     switch (r.status) {
@@ -204,10 +207,9 @@ int runSearch(const Options& o, std::ostream& out, std::ostream& err) {
         err << "dr-client: cannot search " << req.listPath << "\n";
         return kError;
     }
-    for (const ResultEntry& e : r.results) out << e.path << "\n";
     out.flush();
     if (o.html && !r.pageWritten) {
-        err << "dr-client: could not write " << *o.html << "\n";
+        err << "dr-client: could not write " << *o.html << ": " << r.pageError << "\n";
         return kError;
     }
     return r.count > 0 ? kFound : kNothing;
@@ -221,8 +223,8 @@ int runSummary(const Options& o, std::ostream& out, std::ostream& err) {
         return kError;
     }
     std::string page = SummaryPathOf(list);
-    if (!BuildListSummary(list, page, ownerCombo())) {
-        err << "dr-client: no summary of " << list << "\n";
+    if (!BuildListSummary(list, page, ownerCombo(), {}, &why)) {
+        err << "dr-client: no summary of " << list << ": " << why << "\n";
         return kError;
     }
     out << page << "\n";

@@ -1,9 +1,9 @@
 #include "client/client_settings.h"
 
 #include <cmath>
-#include <fstream>
 
 #include "client/server_update.h"
+#include "common/atomic_file.h"
 #include "common/format.h"
 #include "common/ini.h"
 #include "common/listrules.h"
@@ -102,15 +102,14 @@ void LoadClientSettings(ClientSettings& s) {
 void CreateDefaultIniFile(const ClientSettings& s) {
     appLog().log("CreateDefaultIniFile", 0);
     const std::string path = s.iniPath.empty() ? IniPath() : s.iniPath;
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        const char* crlf = "\r\n";
-        out << "DR-CLIENT.INI - this INI file was automatically created on " << formatDate(now(), "d-MMM-yyyy hh:mm:ss")
-            << crlf << crlf << "[general]" << crlf << "title=" << UCase(rt().programName) << crlf
-            << "version=" << GetVersionNumber() << crlf << "dirroll=" << crlf << "maxresults=100" << crlf
-            << "ShowMissing=1" << crlf << "picPrevSize=AUTOSIZE" << crlf << "UpdateServer=0" << crlf
-            << "ServerUpdatePath=" << kDefaultServerFolder << crlf;
-    }
+    const std::string crlf = "\r\n";
+    const std::string text = "DR-CLIENT.INI - this INI file was automatically created on " +
+                             formatDate(now(), "d-MMM-yyyy hh:mm:ss") + crlf + crlf + "[general]" + crlf + "title=" +
+                             UCase(rt().programName) + crlf + "version=" + GetVersionNumber() + crlf + "dirroll=" +
+                             crlf + "maxresults=100" + crlf + "ShowMissing=1" + crlf + "picPrevSize=AUTOSIZE" + crlf +
+                             "UpdateServer=0" + crlf + "ServerUpdatePath=" + kDefaultServerFolder + crlf;
+    std::string why;
+    if (!writeFileAtomic(path, text, &why)) appLog().log("Could not write " + path + ": " + why, 0);
     if (s.installMode == "USERONLY") ShowServerPathDialog();
 }
 

@@ -16,6 +16,18 @@ namespace dr::client {
 
 bool HasListHeader(std::string_view firstLine) { return firstLine.substr(0, 3) == ";DR"; }
 
+namespace {
+
+// Size, the three dates, width and height: the fields written padded.
+constexpr uint64_t kPaddedFields = uint64_t(1) << kFieldSize | uint64_t(1) << kFieldModified | uint64_t(1) << 7 |
+                                   uint64_t(1) << 8 | uint64_t(1) << 9 | uint64_t(1) << 10;
+
+inline std::string_view fieldText(size_t n, std::string_view raw) {
+    return n < 64 && (kPaddedFields >> n & 1) ? TrimBlanks(raw) : raw;
+}
+
+} // namespace
+
 void Record::parse(std::string_view line) {
     count_ = 0;
     const char* const p = line.data();
@@ -23,7 +35,8 @@ void Record::parse(std::string_view line) {
     size_t start = 0, i = 0;
     // Returns false once the last field slot is filled.
     auto field = [&](size_t sep) {
-        f_[++count_] = TrimBlanks(std::string_view(p + start, sep - start));
+        ++count_;
+        f_[count_] = fieldText(count_, std::string_view(p + start, sep - start));
         start = sep + 1;
         return count_ < kMaxFields;
     };
@@ -37,7 +50,8 @@ void Record::parse(std::string_view line) {
 #endif
     for (; i < n; ++i)
         if (p[i] == kFieldSep && !field(i)) return;
-    f_[++count_] = TrimBlanks(std::string_view(p + start, n - start));
+    ++count_;
+    f_[count_] = fieldText(count_, std::string_view(p + start, n - start));
 }
 
 std::string Record::fullPath() const {
@@ -87,14 +101,31 @@ bool ParseSizeText(std::string_view s, int64_t& out) {
     return true;
 }
 
+int OpenListFile(const std::string& path, uint64_t& size) {
+    size = 0;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    size = uint64_t(st.st_size);
+    return fd;
+}
+
 LineReader::LineReader(const std::string& path, size_t maxLine) : maxLine_(maxLine ? maxLine : kDefaultMaxLine) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = OpenListFile(path, left_);
     if (fd_ < 0) return;
     // A small file gets a buffer of its size; fill() grows it as needed.
-    struct stat st {};
-    size_t want = kBlock * 2;
-    if (::fstat(fd_, &st) == 0 && st.st_size >= 0 && uint64_t(st.st_size) < kBlock) want = size_t(st.st_size) + 4096;
-    buf_.resize(want);
+    buf_.resize(left_ < kBlock ? size_t(left_) + 4096 : kBlock * 2);
 }
 
 LineReader::~LineReader() {
@@ -112,13 +143,15 @@ bool LineReader::fill() {
     }
     if (end_ == buf_.size()) buf_.resize(std::max(buf_.size() * 2, end_ + kBlock));
     for (;;) {
-        ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
+        size_t want = size_t(std::min<uint64_t>(buf_.size() - end_, left_));
+        ssize_t n = want ? ::read(fd_, buf_.data() + end_, want) : 0;
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             eof_ = true;
             return false;
         }
         end_ += size_t(n);
+        left_ -= uint64_t(n);
         return true;
     }
 }

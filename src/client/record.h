@@ -30,7 +30,9 @@ inline std::string_view TrimBlanks(std::string_view s) {
     return s.substr(b, e - b);
 }
 
-// The fields of one record line, numbered from 1, each trimmed of blanks.
+// The fields of one record line, numbered from 1. Names, folders and the other
+// texts stay exactly as written (a name may begin or end with a blank); only
+// the number and date fields are trimmed of their padding blanks.
 // Views point into the line given to parse(); keep it alive while reading.
 class Record {
 public:
@@ -57,10 +59,16 @@ private:
 // for anything else (empty, letters, a number out of range).
 bool ParseSizeText(std::string_view s, int64_t& out);
 
+// Opens a list for reading: a regular file only, and without blocking on a
+// pipe or device named in its place. The descriptor (-1 with errno set) and
+// the file's size, the most a reader takes from it.
+int OpenListFile(const std::string& path, uint64_t& size);
+
 // Reads a text file line by line in blocks of a megabyte; lines end at CR LF,
 // LF or CR, and the line views stay valid until the next call of next(). A
-// line longer than maxLine is handed out in pieces of maxLine bytes. A file
-// that shrinks or grows while it is read ends where the reads end.
+// line longer than maxLine is handed out in pieces of maxLine bytes. Only a
+// regular file is read, and at most its size when opened: a file that shrinks
+// while it is read ends where the reads end, one that grows ends at that size.
 class LineReader {
 public:
     static constexpr size_t kBlock = size_t(1) << 20;
@@ -79,6 +87,7 @@ private:
     bool fill();
 
     int fd_ = -1;
+    uint64_t left_ = 0; // bytes still to read
     size_t maxLine_;
     std::vector<char> buf_;
     size_t pos_ = 0, end_ = 0;

@@ -9,9 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <optional>
 #include <unordered_set>
 
+#include "client/fold.h"
 #include "client/record.h"
 #include "client/results_page.h"
 #include "common/format.h"
@@ -53,7 +54,8 @@ void setLabel(const ProgressFn& progress, std::string* keep, const std::string& 
     if (progress) progress(text);
 }
 
-// Writes to a file in large pieces, into a string, both, or nowhere.
+// Writes to a file of ours in large pieces, into a string, both, or nowhere.
+// The file goes through the atomic writer and is put in place by close().
 class Sink {
 public:
     Sink() = default;
@@ -62,61 +64,57 @@ public:
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
 
-    // Replaces the file; false when it cannot be created.
-    bool openFile(const std::string& path) {
-        // unlink, not remove: a folder of that name is never deleted.
-        ::unlink(path.c_str());
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        failed_ = fd_ < 0;
-        return fd_ >= 0;
+    // False (and error() tells why) when the file cannot be begun.
+    bool openFile(const std::string& path, AtomicFile::Options options = PageWriteOptions()) {
+        file_.emplace();
+        if (file_->open(path, options)) return true;
+        fail(file_->error());
+        file_.reset();
+        return false;
     }
-    // The file could not be created or a write failed.
-    bool failed() const { return failed_; }
-    bool active() const { return mem_ || fd_ >= 0; }
+    // The file could not be begun, written or put in place.
+    bool failed() const { return !error_.empty(); }
+    const std::string& error() const { return error_; }
+    bool active() const { return mem_ || file_; }
     std::string& buf() { return mem_ ? *mem_ : buf_; }
     void line(std::string_view l) {
+        if (!active()) return;
         std::string& b = buf();
         b.append(l);
         b.append("\r\n");
         maybeFlush();
     }
     void maybeFlush() {
-        if (fd_ >= 0 && buf().size() - flushed_ >= kFlushAt) flush();
+        if (file_ && buf().size() - flushed_ >= kFlushAt) flush();
     }
-    void flush() {
-        if (fd_ < 0) return;
-        std::string& b = buf();
-        const char* p = b.data() + flushed_;
-        size_t n = b.size() - flushed_;
-        while (n > 0) {
-            ssize_t w = ::write(fd_, p, n);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                failed_ = true;
-                break;
-            }
-            p += w;
-            n -= size_t(w);
+    // Puts the file in place; false when anything of it failed.
+    bool close() {
+        if (file_) {
+            flush();
+            if (!file_->commit()) fail(file_->error());
+            file_.reset();
         }
+        return !failed();
+    }
+
+private:
+    void flush() {
+        std::string& b = buf();
+        file_->write(std::string_view(b).substr(flushed_));
         if (mem_)
             flushed_ = b.size();
         else
             buf_.clear();
     }
-    void close() {
-        if (fd_ >= 0) {
-            flush();
-            if (::close(fd_) != 0) failed_ = true;
-            fd_ = -1;
-        }
+    void fail(const std::string& why) {
+        if (error_.empty()) error_ = why.empty() ? "write failed" : why;
     }
 
-private:
     std::string* mem_ = nullptr;
     std::string buf_;
     size_t flushed_ = 0;
-    int fd_ = -1;
-    bool failed_ = false;
+    std::optional<AtomicFile> file_;
+    std::string error_;
 };
 
 // Calls f(line) for each line of a text (CR LF, LF or CR); f returns false to stop.
@@ -157,10 +155,30 @@ bool containsFolded(const char* b, const char* e, std::string_view w) {
     return false;
 }
 
+// What the pre-filter hands each line holding all words to: the filters and
+// the page, so that the search stops once the page has its results.
+class MatchConsumer {
+public:
+    virtual ~MatchConsumer() = default;
+    virtual void header(std::string_view firstLine) = 0;
+    // False once no more lines are wanted.
+    virtual bool line(std::string_view l) = 0;
+};
+
 class Prefilter {
 public:
-    Prefilter(const std::vector<std::string>& words, Sink& out, const ProgressFn& progress, int64_t limit)
-        : words_(words), out_(out), progress_(progress), limit_(limit) {}
+    // Stops after limit + 1 matches when limit > 0, and when the consumer
+    // wants no more.
+    Prefilter(const std::vector<std::string>& words, Sink& out, const ProgressFn& progress, int64_t limit,
+              MatchConsumer* consumer = nullptr)
+        : words_(words), out_(out), progress_(progress), limit_(limit), consumer_(consumer) {
+        for (const std::string& w : words) {
+            bool ascii = true;
+            for (char c : w) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+            folded_.push_back(ascii ? std::u32string() : FoldWord(w));
+            anyWide_ = anyWide_ || !ascii;
+        }
+    }
 
     // Returns false when the list cannot be opened.
     bool run(const std::string& listPath);
@@ -173,15 +191,28 @@ private:
     // Handles the complete lines of [b, e); buf[e] is readable. False to stop.
     bool region(const char* b, const char* e);
     bool regionAll(const char* b, const char* e);
+    template <class F>
+    bool eachLine(const char* b, const char* e, F&& f);
     bool regionWords(const char* b, const char* e);
+    // Words with letters beyond ASCII: the lines holding a lead byte of the
+    // rarest character in any of its forms are checked whole.
+    bool regionWide(const char* b, const char* e);
+    template <size_t N, class At>
+    bool scan(const char* b, const char* e, const unsigned char (&needles)[N], At&& at);
+    void chooseRareChar(const uint32_t freq[256]);
     // A candidate line [ls, le): true to go on.
     bool candidate(const char* ls, const char* le, const char* chunk, int64_t linesBefore);
     bool matched(const char* ls, const char* le, const char* chunk, int64_t linesBefore);
 
     const std::vector<std::string>& words_;
+    std::vector<std::u32string> folded_; // empty for an ASCII word
+    bool anyWide_ = false;
+    unsigned char leads_[kMaxLeadBytes] = {};
+    bool fullScan_ = false; // no character narrows the lines down: check each
     Sink& out_;
     const ProgressFn& progress_;
     int64_t limit_;
+    MatchConsumer* consumer_;
     size_t rareWord_ = 0, rareOff_ = 0;
     unsigned char rareLo_ = 0, rareUp_ = 0;
     const char* skipUntil_ = nullptr;
@@ -190,6 +221,7 @@ private:
 void Prefilter::chooseRareByte(const char* b, size_t n) {
     uint32_t freq[256] = {};
     for (size_t i = 0; i < n; ++i) ++freq[up(b[i])];
+    if (anyWide_) return chooseRareChar(freq);
     uint64_t best = UINT64_MAX;
     for (size_t w = 0; w < words_.size(); ++w) {
         for (size_t k = 0; k < words_[w].size(); ++k) {
@@ -207,10 +239,31 @@ void Prefilter::chooseRareByte(const char* b, size_t n) {
     rareLo_ = rareUp_ >= 'A' && rareUp_ <= 'Z' ? static_cast<unsigned char>(rareUp_ + 32) : rareUp_;
 }
 
+void Prefilter::chooseRareChar(const uint32_t freq[256]) {
+    uint64_t best = UINT64_MAX;
+    fullScan_ = true;
+    for (size_t w = 0; w < words_.size(); ++w) {
+        const std::u32string chars = folded_[w].empty() ? FoldWord(words_[w]) : folded_[w];
+        for (char32_t c : chars) {
+            unsigned char leads[kMaxLeadBytes];
+            size_t n = LeadBytesOf(c, leads);
+            if (n == 0 || n > kMaxLeadBytes) continue;
+            uint64_t score = 0;
+            for (size_t i = 0; i < n; ++i) score += freq[leads[i]];
+            if (score < best) {
+                best = score;
+                fullScan_ = false;
+                for (size_t i = 0; i < kMaxLeadBytes; ++i) leads_[i] = leads[i < n ? i : 0];
+            }
+        }
+    }
+}
+
 bool Prefilter::matched(const char* ls, const char* le, const char* chunk, int64_t linesBefore) {
-    out_.line(std::string_view(ls, size_t(le - ls)));
+    const std::string_view l(ls, size_t(le - ls));
+    out_.line(l);
     ++matches;
-    bool stop = limit_ > 0 && matches > limit_;
+    bool stop = (limit_ > 0 && matches > limit_) || (consumer_ && !consumer_->line(l));
     if (stop || matches % kProgressEvery == 0) {
         int64_t at = linesBefore + countLines(chunk, le);
         if (stop) {
@@ -227,25 +280,90 @@ bool Prefilter::matched(const char* ls, const char* le, const char* chunk, int64
 }
 
 bool Prefilter::candidate(const char* ls, const char* le, const char* chunk, int64_t linesBefore) {
-    for (const std::string& w : words_)
-        if (!containsFolded(ls, le, w)) return true;
+    for (size_t w = 0; w < words_.size(); ++w) {
+        bool has = folded_[w].empty() ? containsFolded(ls, le, words_[w]) : ContainsFoldedChars(ls, le, folded_[w]);
+        if (!has) return true;
+    }
     return matched(ls, le, chunk, linesBefore);
 }
 
-bool Prefilter::regionAll(const char* b, const char* e) {
+bool Prefilter::regionWide(const char* b, const char* e) {
+    skipUntil_ = b;
+    // A lead byte at p: its whole line is checked once.
+    auto at = [&](const char* p, const char* chunk) -> bool {
+        if (p < skipUntil_) return true;
+        const char* ls = p;
+        while (ls > b && !isTerm(ls[-1])) --ls;
+        const char* le = p;
+        while (le < e && !isTerm(*le)) ++le;
+        skipUntil_ = le;
+        return candidate(ls, le, chunk, lines);
+    };
+    if (fullScan_) return eachLine(b, e, [&](const char* ls, const char* le) { return candidate(ls, le, le, lines); });
+    return scan(b, e, leads_, at);
+}
+
+// Calls at(p, chunk) for each byte of [b, e) that is one of the needles and
+// counts the line ends in `lines` on the way, 64 bytes at a time; false as
+// soon as at() is. The byte at e must be readable.
+template <size_t N, class At>
+bool Prefilter::scan(const char* b, const char* e, const unsigned char (&needles)[N], At&& at) {
+    const char* p = b;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    __m128i nv[N];
+    for (size_t i = 0; i < N; ++i) nv[i] = _mm_set1_epi8(static_cast<char>(needles[i]));
+    while (e - p >= 64) {
+        uint64_t t = 0, r = 0;
+        for (int k = 0; k < 4; ++k) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            t |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))))
+                 << (16 * k);
+            __m128i hit = _mm_cmpeq_epi8(v, nv[0]);
+            for (size_t i = 1; i < N; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, nv[i]));
+            r |= uint64_t(uint32_t(_mm_movemask_epi8(hit))) << (16 * k);
+        }
+        while (r) {
+            int bit = __builtin_ctzll(r);
+            r &= r - 1;
+            if (!at(p + bit, p)) return false;
+        }
+        uint64_t next = (t >> 1) | (uint64_t(isTerm(p[64])) << 63);
+        lines += __builtin_popcountll(~t & next);
+        p += 64;
+    }
+#endif
+    for (; p < e; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        bool hit = false;
+        for (unsigned char n : needles) hit = hit || c == n;
+        if (hit && !at(p, p)) return false;
+        lines += int(!isTerm(p[0])) & int(isTerm(p[1]));
+    }
+    return true;
+}
+
+// Calls f(start, end) for each non-empty line of [b, e), counted in `lines`
+// first; f returns false to stop.
+template <class F>
+bool Prefilter::eachLine(const char* b, const char* e, F&& f) {
     const char* p = b;
     while (p < e) {
         const char* q = p;
         while (q < e && !isTerm(*q)) ++q;
         if (q > p) {
             ++lines;
-            // `lines` already counts this one, so the chunk is the line's end.
-            if (!matched(p, q, q, lines)) return false;
+            if (!f(p, q)) return false;
         }
         if (q < e && q[0] == '\r' && q + 1 < e && q[1] == '\n') ++q;
         p = q + 1;
     }
     return true;
+}
+
+bool Prefilter::regionAll(const char* b, const char* e) {
+    // `lines` already counts the line, so the chunk is the line's end.
+    return eachLine(b, e, [&](const char* ls, const char* le) { return matched(ls, le, le, lines); });
 }
 
 bool Prefilter::regionWords(const char* b, const char* e) {
@@ -265,61 +383,39 @@ bool Prefilter::regionWords(const char* b, const char* e) {
         skipUntil_ = le;
         return candidate(ls, le, chunk, lines);
     };
-    const char* p = b;
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    const __m128i lo = _mm_set1_epi8(static_cast<char>(rareLo_)), hi = _mm_set1_epi8(static_cast<char>(rareUp_));
-    while (e - p >= 64) {
-        uint64_t t = 0, r = 0;
-        for (int k = 0; k < 4; ++k) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-            t |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))))
-                 << (16 * k);
-            r |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lo), _mm_cmpeq_epi8(v, hi)))))
-                 << (16 * k);
-        }
-        while (r) {
-            int bit = __builtin_ctzll(r);
-            r &= r - 1;
-            if (!at(p + bit, p)) return false;
-        }
-        uint64_t next = (t >> 1) | (uint64_t(isTerm(p[64])) << 63);
-        lines += __builtin_popcountll(~t & next);
-        p += 64;
-    }
-#endif
-    for (; p < e; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if ((c == rareLo_ || c == rareUp_) && !at(p, p)) return false;
-        lines += int(!isTerm(p[0])) & int(isTerm(p[1]));
-    }
-    return true;
+    const unsigned char needles[2] = {rareLo_, rareUp_};
+    return scan(b, e, needles, at);
 }
 
-bool Prefilter::region(const char* b, const char* e) { return words_.empty() ? regionAll(b, e) : regionWords(b, e); }
+bool Prefilter::region(const char* b, const char* e) {
+    if (words_.empty()) return regionAll(b, e);
+    return anyWide_ ? regionWide(b, e) : regionWords(b, e);
+}
 
 bool Prefilter::run(const std::string& listPath) {
-    int fd = ::open(listPath.c_str(), O_RDONLY | O_CLOEXEC);
+    uint64_t left = 0; // read at most the size the list has now
+    int fd = OpenListFile(listPath, left);
     if (fd < 0) return false;
     constexpr size_t kPad = 16;
     constexpr size_t kMaxLine = size_t(64) << 20;
     // Blocks of 4 MB; a small list gets a buffer of its size (plus room to grow).
-    struct stat st {};
     size_t block = size_t(4) << 20;
-    if (::fstat(fd, &st) == 0 && st.st_size >= 0 && uint64_t(st.st_size) < block / 2)
-        block = std::max<size_t>(4096, size_t(st.st_size) * 2);
+    if (left < block / 2) block = std::max<size_t>(4096, size_t(left) * 2);
     std::vector<char> buf(block + kPad);
     size_t have = 0;
     bool eof = false, headerDone = false;
     for (;;) {
         if (!eof) {
             if (buf.size() - kPad - have < block / 2) buf.resize(std::max(buf.size() * 2, have + block + kPad));
-            ssize_t n = ::read(fd, buf.data() + have, buf.size() - kPad - have);
+            size_t want = size_t(std::min<uint64_t>(buf.size() - kPad - have, left));
+            ssize_t n = want ? ::read(fd, buf.data() + have, want) : 0;
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0)
+            if (n <= 0) {
                 eof = true;
-            else
+            } else {
                 have += size_t(n);
+                left -= uint64_t(n);
+            }
         }
         char* b = buf.data();
         // The complete lines: up to the last LF, else up to the last CR that
@@ -346,6 +442,7 @@ bool Prefilter::run(const std::string& listPath) {
             const char* h = start;
             while (h < e && !isTerm(*h)) ++h;
             out_.line(std::string_view(start, size_t(h - start)));
+            if (consumer_) consumer_->header(std::string_view(start, size_t(h - start)));
             if (h < e && h[0] == '\r' && h[1] == '\n') ++h;
             start = std::min(h + 1, e);
             if (!words_.empty()) chooseRareByte(start, std::min<size_t>(size_t(e - start), size_t(1) << 16));
@@ -419,8 +516,9 @@ DateTime fileDay(const std::string& path) {
 
 std::string dayText(const DateTime& t) { return formatDate(t, "yyyymmdd"); }
 
-// RenderResults' loop, fed line by line.
-class Renderer {
+// RenderResults' loop, fed line by line: the filters, the existence check
+// and the page, up to the limit.
+class Renderer final : public MatchConsumer {
 public:
     Renderer(const RenderParams& p, Sink& page, const std::function<void(const ResultEntry&)>& onResult,
              const std::string* foldersText)
@@ -440,10 +538,10 @@ public:
         host().setBusy(true);
     }
 
-    void header(std::string_view first) { hasFields_ = HasListHeader(first); }
+    void header(std::string_view first) override { hasFields_ = HasListHeader(first); }
 
     // False once the limit is reached.
-    bool line(std::string_view l) {
+    bool line(std::string_view l) override {
         std::string_view date;
         path_.clear();
         if (hasFields_) {
@@ -491,13 +589,21 @@ public:
         return true;
     }
 
+    // The foot's figures, when they are known only after the lines.
+    void setFoot(int64_t total, const std::string& progressText) {
+        p_.total = total;
+        p_.progressText = progressText;
+    }
+
     RenderCounts finish() {
         if (page_.active()) {
             std::string& o = page_.buf();
             if (p_.style == kStyleTable) AppendTableEnd(o);
             AppendPageFoot(o, counts.count, p_.total, UCase(p_.searchText), p_.listPath, p_.progressText);
-            page_.close();
         }
+        page_.close();
+        counts.pageWritten = !page_.failed();
+        counts.pageError = page_.error();
         host().setCaption(ResultsCaption(counts.count));
         host().setBusy(false);
         return counts;
@@ -516,9 +622,9 @@ private:
         return fromText_ <= d && d <= toText_;
     }
 
-    const RenderParams& p_;
+    RenderParams p_;
     Sink& page_;
-    const std::function<void(const ResultEntry&)>& onResult_;
+    std::function<void(const ResultEntry&)> onResult_;
     TypeMatcher types_;
     std::string fromText_, toText_, fromDay_, toDay_;
     bool sameInstant_;
@@ -554,29 +660,9 @@ std::string foldersOf(std::string_view lines) {
     return out;
 }
 
-std::string foldersOfFile(const std::string& path) {
-    std::string out;
-    std::unordered_set<std::string> seen;
-    LineReader in(path);
-    std::string_view l;
-    while (in.next(l)) {
-        std::string_view f = folderColumn(l);
-        if (!f.empty() && seen.emplace(f).second) {
-            out.append(f);
-            out.append("\r\n");
-        }
-    }
-    return out;
-}
-
-// RenderResults over a file or over lines in memory, to a page file, a
-// string, both or neither.
-RenderCounts renderCore(const std::string& inputPath, const std::string_view* inputText, const std::string& pagePath,
-                        std::string* pageMem, const RenderParams& p,
-                        const std::function<void(const ResultEntry&)>& onResult, const std::string* folderLines) {
-    Sink page(pageMem);
-    if (!pagePath.empty()) page.openFile(pagePath);
-    Renderer r(p, page, onResult, folderLines);
+// Feeds the lines of a file, or of a text in memory, to a renderer: the
+// first line as the header.
+void feedLines(const std::string& inputPath, const std::string_view* inputText, MatchConsumer& r) {
     bool first = true;
     auto feed = [&](std::string_view l) {
         if (first) {
@@ -594,9 +680,6 @@ RenderCounts renderCore(const std::string& inputPath, const std::string_view* in
         while (in.next(l))
             if (!feed(l)) break;
     }
-    RenderCounts c = r.finish();
-    c.pageWritten = pagePath.empty() || !page.failed();
-    return c;
 }
 
 } // namespace
@@ -624,15 +707,18 @@ bool LineHasAllWords(const std::vector<std::string>& words, size_t wordCount, st
     return true;
 }
 
+// The label a finished pre-filter leaves.
+static std::string prefilterDoneText(const Prefilter& pf) {
+    return (pf.stopped ? " (Found first " : " (Found a total of ") + formatInt(pf.lines, "###,###,###") + " files.)";
+}
+
 static int64_t prefilterInto(std::string_view searchText, const std::string& listPath, Sink& out,
                              const ProgressFn& progress, int64_t limit, std::string* progressText) {
     std::vector<std::string> words = SearchWords(searchText);
     Prefilter pf(words, out, progress, limit);
     if (!pf.run(listPath)) return 0;
     out.close();
-    std::string text = pf.stopped ? " (Found first " + formatInt(pf.lines, "###,###,###") + " files.)"
-                                  : " (Found a total of " + formatInt(pf.lines, "###,###,###") + " files.)";
-    setLabel(progress, progressText, text);
+    setLabel(progress, progressText, prefilterDoneText(pf));
     return pf.matches;
 }
 
@@ -683,37 +769,34 @@ void RemoveDuplicateLines(const std::string& filePath, bool caseSensitive, const
         debugLog("Error removing duplicate lines from " + filePath + "  Err#" + std::to_string(err) + " = " +
                  std::strerror(err));
     };
-    std::vector<std::string> lines;
+    // The count first, for the progress texts; then each distinct line once,
+    // the first of its kind, written through the atomic writer.
+    int64_t n = 0;
     {
         LineReader in(filePath);
         if (!in.ok()) return fail(errno);
         std::string_view l;
-        while (in.next(l))
-            if (!l.empty()) lines.emplace_back(l);
+        while (in.next(l)) n += !l.empty();
     }
-    std::string tmp = rt().sideFile(kWorkDuplicates);
-    Sink out;
-    if (!out.openFile(tmp)) return fail(errno);
+    LineReader in(filePath);
+    if (!in.ok()) return fail(errno);
+    AtomicFile out;
+    if (!out.open(filePath, PageWriteOptions())) return fail(out.errorNumber());
     std::unordered_set<std::string> seen;
-    seen.reserve(lines.size());
-    const int64_t n = int64_t(lines.size());
-    for (int64_t i = 0; i < n; ++i) {
+    std::string_view l;
+    for (int64_t i = 0; i < n && in.next(l);) {
+        if (l.empty()) continue;
         if (i % 23 == 0) {
             if (progress) progress(progressText + formatInt(i, "###,###") + " of " + formatInt(n, "###,###"));
             host().repaint();
         }
-        const std::string& l = lines[size_t(i)];
-        if (seen.insert(caseSensitive ? l : UCase(l)).second) out.line(l);
+        ++i;
+        if (seen.insert(caseSensitive ? std::string(l) : UCase(l)).second) {
+            out.write(l);
+            out.write("\r\n");
+        }
     }
-    out.close();
-    std::error_code ec;
-    std::filesystem::remove(filePath, ec);
-    std::filesystem::rename(tmp, filePath, ec);
-    if (ec) {
-        std::filesystem::copy_file(tmp, filePath, std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) return fail(ec.value());
-        std::filesystem::remove(tmp, ec);
-    }
+    if (!out.commit()) fail(out.errorNumber());
 }
 
 ClockTime ClockDifference(std::string_view startClock, std::string_view endClock) {
@@ -737,12 +820,19 @@ SearchRequest SearchRequest::forWindow() {
 
 RenderCounts RenderLines(std::string_view input, const RenderParams& p, std::string* page,
                          const std::function<void(const ResultEntry&)>& onResult) {
-    return renderCore({}, &input, {}, page, p, onResult, nullptr);
+    Sink out(page);
+    Renderer r(p, out, onResult, nullptr);
+    feedLines({}, &input, r);
+    return r.finish();
 }
 
 int64_t RenderResults(const std::string& inputPath, const std::string& outputPath, const RenderParams& p,
                       const std::function<void(const ResultEntry&)>& onResult, RenderCounts* counts) {
-    RenderCounts c = renderCore(inputPath, nullptr, outputPath, nullptr, p, onResult, nullptr);
+    Sink out;
+    if (!outputPath.empty()) out.openFile(outputPath);
+    Renderer r(p, out, onResult, nullptr);
+    feedLines(inputPath, nullptr, r);
+    RenderCounts c = r.finish();
     if (counts) *counts = c;
     return c.count;
 }
@@ -828,45 +918,14 @@ SearchOutcome RunSearch(const SearchRequest& req) {
         debugLog("cmbType      = " + req.typeText);
     }
 
-    const bool toFiles = !req.workPath.empty();
-    std::string lines; // the pre-filtered lines when they stay in memory
-    int64_t total = -1;
-    if (req.searchText.empty()) {
-        if (toFiles) SafeFileCopy(out.listPath, req.workPath, true);
-    } else {
-        if (toFiles) {
-            std::string words = req.searchText;
-            total = PrefilterList(words, out.listPath, req.workPath, show, req.maxResults);
-        } else {
-            total = PrefilterToBuffer(req.searchText, out.listPath, lines, show, req.maxResults);
-        }
-        if (!showFolders && allTypes && anyTime && anyUser) total = -1;
-    }
-    out.total = total;
-    out.progressText = label;
-
-    // Show Folders keeps its work file when the search has work files.
-    std::string folderLines;
-    const bool foldersInMemory = showFolders && (!toFiles || req.foldersPath.empty());
-    if (showFolders && !foldersInMemory) {
-        ExtractFolderColumn(req.workPath, req.foldersPath);
-        RemoveDuplicateLines(req.foldersPath, true, "Getting Folder List ", show);
-    } else if (foldersInMemory) {
-        folderLines = toFiles ? foldersOfFile(req.workPath) : foldersOf(lines);
-    }
-    show("Formatting Results");
-    host().repaint();
-
     RenderParams p;
     p.searchText = req.searchText;
     p.description = out.description;
-    p.progressText = out.progressText;
     p.listPath = out.listPath;
     p.typeFilter = req.typeFilter;
     p.owner = req.owner;
     p.from = req.from;
     p.to = req.to;
-    p.total = total;
     p.style = req.style;
     p.limit = req.maxResults;
     p.previewSize = req.previewSize;
@@ -880,20 +939,78 @@ SearchOutcome RunSearch(const SearchRequest& req) {
         else
             out.results.push_back(e);
     };
+
+    // One pass: the pre-filter hands each line holding the words to the
+    // filters, the existence check and the page, and stops when the page
+    // has its limit of results, so the first N results are the first N
+    // records that pass everything. Nothing grows with the number of results.
+    // An empty search text has no words: every record goes to the filters,
+    // and the label keeps the description.
+    const bool toFiles = !req.workPath.empty();
+    const std::vector<std::string> words = SearchWords(req.searchText);
+    const ProgressFn passLabel = req.searchText.empty() ? ProgressFn() : ProgressFn(show);
+    // With Show Folders the lines also stay in memory for the second pass.
+    std::string kept;
+    Sink work(showFolders ? &kept : nullptr);
+    if (toFiles) work.openFile(req.workPath); // a failure is logged when it is closed
     std::string* pageMem = req.pageInMemory ? &out.page : nullptr;
-    const std::string* folders = foldersInMemory ? &folderLines : nullptr;
+    Sink page(pageMem);
+    if (!req.pagePath.empty()) page.openFile(req.pagePath, req.pageOptions);
+
+    auto pass = [&](MatchConsumer& consumer) {
+        Prefilter pf(words, work, passLabel, 0, &consumer);
+        if (pf.run(out.listPath)) {
+            if (!req.searchText.empty()) {
+                out.total = pf.matches;
+                show(prefilterDoneText(pf));
+            }
+        } else if (!req.searchText.empty()) {
+            out.total = 0;
+        }
+        if (!work.close()) debugLog("Search could not write " + req.workPath + ": " + work.error());
+        if (!req.searchText.empty() && !showFolders && allTypes && anyTime && anyUser) out.total = -1;
+        out.progressText = label;
+    };
+
     RenderCounts c;
-    if (toFiles)
-        c = renderCore(req.workPath, nullptr, req.pagePath, pageMem, p, collect, folders);
-    else if (req.searchText.empty())
-        c = renderCore(out.listPath, nullptr, req.pagePath, pageMem, p, collect, folders);
-    else {
-        std::string_view text(lines);
-        c = renderCore({}, &text, req.pagePath, pageMem, p, collect, folders);
+    if (!showFolders) {
+        Renderer r(p, page, collect, nullptr);
+        pass(r);
+        show("Formatting Results");
+        host().repaint();
+        r.setFoot(out.total, out.progressText);
+        c = r.finish();
+    } else {
+        // The folders box stands before the entries: a first pass finds where
+        // the search stops (the filters without a page), then the folders of
+        // those lines, then the page from them.
+        RenderParams probeParams = p;
+        probeParams.debugMode = false;
+        probeParams.showFolders = false;
+        Sink none;
+        Renderer probe(probeParams, none, {}, nullptr);
+        pass(probe);
+        std::string folderLines;
+        const bool foldersInMemory = !toFiles || req.foldersPath.empty();
+        if (foldersInMemory) {
+            folderLines = foldersOf(kept);
+        } else {
+            ExtractFolderColumn(req.workPath, req.foldersPath);
+            RemoveDuplicateLines(req.foldersPath, true, "Getting Folder List ", show);
+        }
+        show("Formatting Results");
+        host().repaint();
+        p.total = out.total;
+        p.progressText = out.progressText;
+        Renderer r(p, page, collect, foldersInMemory ? &folderLines : nullptr);
+        std::string_view text(kept);
+        feedLines({}, &text, r);
+        c = r.finish();
     }
     out.count = c.count;
     out.missing = c.missing;
     out.pageWritten = c.pageWritten;
+    out.pageError = c.pageError;
     out.caption = ResultsCaption(c.count);
 
     ClockTime elapsed = ClockDifference(startClock, formatDate(now(), "hh:mm:ss"));
@@ -901,11 +1018,11 @@ SearchOutcome RunSearch(const SearchRequest& req) {
     if (req.debugMode) {
         debugLog("TIMING - Finished saving files to " + req.pagePath);
         if (secs != 0)
-            debugLog("STATS - " + formatInt(c.count, "###,###,###") + " of " + formatInt(total, "###,###,###") +
+            debugLog("STATS - " + formatInt(c.count, "###,###,###") + " of " + formatInt(out.total, "###,###,###") +
                      " files in " + FormatClock(elapsed) + " = " +
                      formatDouble(double(c.count) / double(secs), "#,##0.#####") + " files/second");
         else
-            debugLog("STATS - " + formatInt(c.count, "###,###,###") + " of " + formatInt(total, "###,###,###") +
+            debugLog("STATS - " + formatInt(c.count, "###,###,###") + " of " + formatInt(out.total, "###,###,###") +
                      " files in under one second");
     }
     host().setBusy(false);

@@ -7,14 +7,22 @@
 #include <string_view>
 #include <vector>
 
+#include "common/atomic_file.h"
 #include "platform/datetime.h"
 
 namespace dr::client {
 
+// How the client writes its pages and work files: through the atomic writer,
+// and a link found at their name is replaced, never written through.
+inline AtomicFile::Options PageWriteOptions() {
+    AtomicFile::Options o;
+    o.replaceLink = true;
+    return o;
+}
+
 // Work files of a window search, in the program folder.
 inline constexpr const char* kWorkResults = "tmpResults.txt";
 inline constexpr const char* kWorkFolders = "folders.lis";
-inline constexpr const char* kWorkDuplicates = "removeDuplicates.lis";
 inline constexpr const char* kResultsPage = "results.htm";
 
 inline constexpr const char* kAllFileTypes = "All File Types";
@@ -33,7 +41,8 @@ bool LineHasAllWords(const std::vector<std::string>& words, size_t wordCount, st
 
 // Copies the header and the lines holding all words of the search text to
 // outPath; stops after limit + 1 matches when limit > 0. Upper-cases the
-// caller's text. Returns the number of matches.
+// caller's text. Returns the number of matches. (RunSearch applies its limit
+// to the results that pass every filter, not here.)
 int64_t PrefilterList(std::string& searchText, const std::string& listPath, const std::string& outPath,
                       const ProgressFn& progress, int64_t limit);
 
@@ -98,6 +107,9 @@ struct SearchRequest {
     std::string workPath;                   // pre-filtered lines
     std::string foldersPath;                // folders for Show Folders
     std::string pagePath;                   // the results page
+    // How the page is written: a page of ours replaces a link at its name; a
+    // page the user named on the command line is written through one.
+    AtomicFile::Options pageOptions = PageWriteOptions();
     bool pageInMemory = false;              // also hand the page back in SearchOutcome::page
 
     ProgressFn progress;                    // lblWait
@@ -113,7 +125,7 @@ struct SearchOutcome {
     Status status = Status::Done;
     std::string listPath;           // the list searched
     int64_t count = 0;              // results on the page
-    int64_t total = -1;             // pre-filter matches, -1 for "all"
+    int64_t total = -1;             // lines holding the words, read until the search stopped; -1 for "all"
     int64_t missing = 0;            // matches whose file is gone
     std::string description;        // "Searching in ... modified by ..."
     std::string progressText;       // the pre-filter's last label text
@@ -121,6 +133,7 @@ struct SearchOutcome {
     std::vector<ResultEntry> results;
     std::string page;               // when pageInMemory
     bool pageWritten = true;        // false when pagePath could not be written whole
+    std::string pageError;          // why not
 };
 
 // Everything RenderResults reads besides its input.
@@ -147,6 +160,7 @@ struct RenderCounts {
     int64_t count = 0;              // results written
     int64_t missing = 0;            // matches whose file is gone
     bool pageWritten = true;        // false when a page file was asked for and not written whole
+    std::string pageError;          // why not
 };
 
 // The filters and the page over pre-filtered lines (header first) held in
@@ -160,7 +174,9 @@ int64_t RenderResults(const std::string& inputPath, const std::string& outputPat
                       RenderCounts* counts = nullptr);
 
 // RunSearch's steps without the window: checks, questions through rt().host,
-// pre-filter, folders, page, debug log lines.
+// then one pass in which the pre-filter feeds the filters and the page, up to
+// the limit of results (with Show Folders a second pass after the folders),
+// and the debug log lines. Results stream to onResult and the page file.
 SearchOutcome RunSearch(const SearchRequest& req);
 
 } // namespace dr::client

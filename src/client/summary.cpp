@@ -1,13 +1,14 @@
 #include "client/summary.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <unordered_map>
 
 #include "client/client_settings.h"
 #include "client/record.h"
 #include "client/results_page.h"
+#include "common/atomic_file.h"
 #include "common/format.h"
 #include "common/log.h"
 #include "common/runtime.h"
@@ -86,11 +87,13 @@ void line(std::string& out, std::string_view l) {
 } // namespace
 
 bool SummariseList(const std::string& listPath, const std::vector<std::string>& ownerCombo, ListSummary& out,
-                   const ProgressFn& progress) {
+                   const ProgressFn& progress, std::string* why) {
     out = ListSummary{};
     LineReader in(listPath);
     if (!in.ok()) {
-        appLog().log("Summary could not read " + listPath, 0);
+        std::string reason = std::strerror(errno);
+        appLog().log("Summary could not read " + listPath + ": " + reason, 0);
+        if (why) *why = "cannot read the list: " + reason;
         return false;
     }
     host().setBusy(true);
@@ -98,6 +101,7 @@ bool SummariseList(const std::string& listPath, const std::vector<std::string>& 
     if (!in.next(l) || !HasListHeader(l)) {
         host().setBusy(false);
         host().message("Summary does not work on standard CSV files");
+        if (why) *why = "not a saved list";
         return false;
     }
 
@@ -207,27 +211,16 @@ std::string SummaryPage(const ListSummary& s, const std::string& listPath) {
 }
 
 bool BuildListSummary(const std::string& listPath, const std::string& summaryPath,
-                      const std::vector<std::string>& ownerCombo, const ProgressFn& progress) {
+                      const std::vector<std::string>& ownerCombo, const ProgressFn& progress, std::string* why) {
     ListSummary s;
-    if (!SummariseList(listPath, ownerCombo, s, progress)) return false;
-    std::string page = SummaryPage(s, listPath);
-    // The browser may be showing the old page: replace it whole.
-    std::string tmp = summaryPath + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f.write(page.data(), std::streamsize(page.size()));
-        if (!f) {
-            appLog().log("Summary could not write " + summaryPath, 0);
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, summaryPath, ec);
-    if (ec) {
-        appLog().log("Summary could not write " + summaryPath, 0);
-        std::filesystem::remove(tmp, ec);
+    if (!SummariseList(listPath, ownerCombo, s, progress, why)) return false;
+    // The page sits beside the list, in a folder others may write to: a
+    // unique temporary file, and a link planted at the page's name is
+    // replaced, never written through.
+    std::string reason;
+    if (!writeFileAtomic(summaryPath, SummaryPage(s, listPath), &reason, PageWriteOptions())) {
+        appLog().log("Summary could not write " + summaryPath + ": " + reason, 0);
+        if (why) *why = reason;
         return false;
     }
     return true;

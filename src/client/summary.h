@@ -29,14 +29,16 @@ struct ListSummary {
 // CSV files") when its first line is not a saved-list header.
 // `ownerCombo` is the owner combo's entries, "[any user]" first.
 bool SummariseList(const std::string& listPath, const std::vector<std::string>& ownerCombo, ListSummary& out,
-                   const ProgressFn& progress = {});
+                   const ProgressFn& progress = {}, std::string* why = nullptr);
 
 // The page text, CR LF after each line.
 std::string SummaryPage(const ListSummary& s, const std::string& listPath);
 
-// BuildListSummary: reads listPath, writes summaryPath. False when no page was written.
+// BuildListSummary: reads listPath, writes summaryPath. False when no page
+// was written; `why` gets the reason.
 bool BuildListSummary(const std::string& listPath, const std::string& summaryPath,
-                      const std::vector<std::string>& ownerCombo, const ProgressFn& progress = {});
+                      const std::vector<std::string>& ownerCombo, const ProgressFn& progress = {},
+                      std::string* why = nullptr);
 
 // The owner combo as the start-up fills it: "[any user]", then users.txt.
 std::vector<std::string> DefaultOwnerCombo();

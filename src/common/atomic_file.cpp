@@ -130,7 +130,7 @@ void AtomicFile::abandon() {
 bool AtomicFile::open(const std::string& target, Options options) {
     abandon();
     options_ = options;
-    target_ = realTarget(target);
+    target_ = options.replaceLink ? target : realTarget(target);
     error_.clear();
     errno_ = 0;
     const std::string folder = folderOf(target_), name = nameOf(target_);
@@ -149,7 +149,8 @@ bool AtomicFile::open(const std::string& target, Options options) {
     mode_t mode;
     if (options.mode >= 0) {
         mode = mode_t(options.mode) & 0777;
-    } else if (::stat(target_.c_str(), &st) == 0) {
+    } else if ((options.replaceLink ? ::lstat(target_.c_str(), &st) : ::stat(target_.c_str(), &st)) == 0 &&
+               !S_ISLNK(st.st_mode)) {
         mode = st.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID);
     } else {
         mode_t mask = ::umask(0);

@@ -21,6 +21,10 @@ public:
     struct Options {
         bool sync = false; // fdatasync before the rename (server copies, backups)
         int mode = -1;     // permission bits; -1 keeps the replaced file's, else the usual ones
+        // A link at the target is replaced by the new file, and what it points
+        // to is left alone: for files of ours in folders others can write to,
+        // where a planted link must not redirect the write.
+        bool replaceLink = false;
     };
 
     bool open(const std::string& target) { return open(target, Options{}); }

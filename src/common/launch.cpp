@@ -20,6 +20,8 @@ std::string launchErrorText(int code, const std::string& target) {
     case 30: return "DDE busy";
     case 31: return "No association for file extension";
     case 32: return "DLL not found";
+    // Not the file type's fault: say what to install.
+    case launch::kNoOpener: return "No program to open documents is installed.\r\nInstall xdg-utils (it provides xdg-open).";
     default: return "Unknown error";
     }
 }

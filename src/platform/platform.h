@@ -48,6 +48,8 @@ constexpr int kAccessDenied = 5;
 constexpr int kBadExe = 11;
 constexpr int kNoAssociation = 31;
 constexpr int kUnknown = 0;
+// No desktop opener is installed at all (outside the shell's numbering).
+constexpr int kNoOpener = -1;
 } // namespace launch
 
 class Platform {

@@ -1030,10 +1030,10 @@ private:
 
     int openWithDesktop(const std::string& target) {
         std::string opener = findOnPath("xdg-open");
-        if (opener.empty()) return launch::kNoAssociation;
+        if (opener.empty()) return launch::kNoOpener;
         SpawnResult r = spawnDetached(opener, {opener, target}, kOpenerWaitMs);
         switch (r.kind) {
-        case SpawnResult::ExecFailed: return r.code == ENOENT ? launch::kNoAssociation : launchCodeOfErrno(r.code);
+        case SpawnResult::ExecFailed: return r.code == ENOENT ? launch::kNoOpener : launchCodeOfErrno(r.code);
         case SpawnResult::Running: return launch::kOk;
         case SpawnResult::Exited:
             switch (r.code) {

@@ -61,6 +61,8 @@ TEST_F(CliTest, SearchPrintsTheResultsInPageOrder) {
         {{"--search", "REPORT ALICE"}, {"Report 2026.doc"}, 0},
         {{"--search", "nothing-here"}, {}, 1},
         {{"--search", "report", "--limit", "1"}, {"Report 2026.doc"}, 0},
+        // the fifth line holding an "o" is the first picture: the limit counts results
+        {{"--search", "o", "--type", ".JPG", "--limit", "1"}, {"photo.jpg"}, 0},
         {{"--search", "", "--limit", "0"}, {"Report 2026.doc", "report-notes.txt", "budget.xls", "photo.jpg"}, 0},
         {{"--search=", "--limit=2"}, {"Report 2026.doc", "report-notes.txt"}, 0},
         {{"--search", "", "--type", "1"}, {"Report 2026.doc", "budget.xls"}, 0},
@@ -201,6 +203,7 @@ TEST_F(CliTest, SummaryIsWrittenBesideTheList) {
     env.write("plain.txt", "no header\r\n");
     env.host.allowAnyBox();
     EXPECT_EQ(run({"--summary", "--list", env.path("plain.txt")}), 2);
+    EXPECT_EQ(err.str(), "dr-client: no summary of " + env.path("plain.txt") + ": not a saved list\n");
     EXPECT_FALSE(env.exists("plain.sum"));
 }
 

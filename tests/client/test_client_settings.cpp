@@ -85,6 +85,16 @@ TEST_F(SettingsTest, FirstStartWritesTheDefaultFileAndAsksForAServer) {
     EXPECT_EQ(settings().maxResults, 7);
 }
 
+TEST_F(SettingsTest, ADefaultFileThatCannotBeWrittenIsLoggedWithItsReason) {
+    env.write("dirroll", "#!/bin/sh\n");
+    ClientSettings s;
+    s.installMode = "FULL";
+    s.iniPath = env.path("gone/dr-client.ini");
+    CreateDefaultIniFile(s);
+    EXPECT_FALSE(env.exists("gone"));
+    EXPECT_NE(log().find("Could not write " + s.iniPath + ": "), std::string::npos) << log();
+}
+
 TEST_F(SettingsTest, FullInstallNeverAsksForAServer) {
     env.write("dirroll", "#!/bin/sh\n");
     int dialogs = 0;

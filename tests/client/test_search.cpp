@@ -7,10 +7,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "client/fold.h"
 #include "client/record.h"
 #include "client/search.h"
 #include "client_fixture.h"
@@ -197,6 +201,62 @@ TEST_F(SearchTest, PrefilterAgreesWithAPlainLineByLineReading) {
     }
 }
 
+// Letters beyond ASCII in UTF-8 and Windows-1252: the scan agrees with a
+// plain reading that folds each line character by character.
+TEST_F(SearchTest, PrefilterFoldsLettersBeyondAsciiLikeAPlainReading) {
+    std::mt19937 rng(11);
+    const std::vector<std::string> pieces = {"é", "É", "\xE9", "\xC9", "σ", "Σ", "ς", "я", "Я", "马", "x", "X", " ",
+                                             "\x1f", "e", "ß", "ẞ", "\xDF", "ÿ", "\x9F", "Ÿ", "\xA9", "\xC3"};
+    for (int round = 0; round < 2; ++round) {
+        std::string text = ";DR header\r\n";
+        size_t target = round == 0 ? (size_t(5) << 20) : 30000;
+        while (text.size() < target) {
+            size_t len = rng() % 40;
+            for (size_t i = 0; i < len; ++i) text += pieces[rng() % pieces.size()];
+            text += "\r\n";
+        }
+        env.write("r.DR", text);
+        std::vector<std::string> lines = splitLines(text);
+        for (const char* search : {"éσ", "ÉΣ x", "я马", "\xE9", "ς", "ßx", "ẞ\xA9", "ÿ", "xe", "\xC3\xA9Я"}) {
+            std::vector<std::u32string> words;
+            for (const std::string& w : SearchWords(search)) words.push_back(FoldWord(w));
+            std::string want = lines[0] + "\r\n";
+            int64_t wantLines = 0;
+            for (size_t i = 1; i < lines.size(); ++i) {
+                if (lines[i].empty()) continue;
+                ++wantLines;
+                const char* b = lines[i].data();
+                bool all = true;
+                for (const std::u32string& w : words) all = all && ContainsFoldedChars(b, b + lines[i].size(), w);
+                if (all) want += lines[i] + "\r\n";
+            }
+            std::string got, label;
+            PrefilterToBuffer(search, env.path("r.DR"), got, {}, 0, &label);
+            ASSERT_EQ(got, want) << "round " << round << " '" << search << "'";
+            EXPECT_EQ(label, " (Found a total of " + dr::formatInt(wantLines, "###,###,###") + " files.)");
+        }
+    }
+}
+
+TEST_F(SearchTest, CaseOfLettersBeyondAsciiDoesNotMatter) {
+    env.write("old/caf\xE9 \xC9T\xC9.txt", "x"); // a name from an old Windows-1252 list
+    list({file("u/Café Zoë.txt"), file("u/Σοφία.doc"), file("u/Привет.doc"), file("u/cafe plain.txt"),
+          drRecord("caf\xE9 \xC9T\xC9.txt", env.path("old") + "/")});
+    struct Case {
+        const char* words;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"CAFÉ", {"Café Zoë.txt", "caf\xE9 \xC9T\xC9.txt"}},
+        {"café", {"Café Zoë.txt", "caf\xE9 \xC9T\xC9.txt"}},
+        {"ZOË", {"Café Zoë.txt"}},
+        {"été", {"caf\xE9 \xC9T\xC9.txt"}},
+        {"ΣΟΦΊΑ", {"Σοφία.doc"}},
+        {"привет DOC", {"Привет.doc"}},
+        {"cafe", {"cafe plain.txt"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(names(RunSearch(request(c.words))), c.found) << c.words;
+}
+
 TEST_F(SearchTest, PrefilterWritesTheWorkFileAndUpperCasesTheText) {
     list({file("a/one.doc"), file("a/two.doc"), file("a/three.txt")});
     std::vector<std::string> labels;
@@ -237,13 +297,13 @@ TEST_F(SearchTest, LimitTenOfFifty) {
     EXPECT_EQ(o.count, 10);
     EXPECT_EQ(o.results.size(), 10u);
     EXPECT_EQ(o.total, -1); // every filter at its default
-    // The pre-filter kept the header and 11 lines.
+    // The search stopped at the tenth result: the work file has the header and 10 lines.
     std::string work = env.read("tmpResults.txt");
-    EXPECT_EQ(std::count(work.begin(), work.end(), '\n'), 12);
-    EXPECT_EQ(o.progressText, " (Found first 11 files.)");
+    EXPECT_EQ(std::count(work.begin(), work.end(), '\n'), 11);
+    EXPECT_EQ(o.progressText, " (Found first 10 files.)");
     std::string page = env.read("results.htm");
     EXPECT_THAT(page, HasSubstr("Found 10 results which matched"));
-    EXPECT_THAT(page, HasSubstr(" (Found first 11 files.)<BR>"));
+    EXPECT_THAT(page, HasSubstr(" (Found first 10 files.)<BR>"));
     size_t entries = 0;
     for (size_t at = 0; (at = page.find("target=new><B>", at)) != std::string::npos; ++at) ++entries;
     EXPECT_EQ(entries, 10u);
@@ -256,6 +316,105 @@ TEST_F(SearchTest, LimitZeroMeansNoLimit) {
     SearchRequest r = request("doc");
     r.maxResults = 0;
     EXPECT_EQ(RunSearch(r).count, 120);
+}
+
+// The limit counts results, never candidates: every filter and the existence
+// check come first, so the first N results are the first N records that pass.
+TEST_F(SearchTest, LimitCountsOnlyResultsThatPassEveryFilter) {
+    std::vector<std::string> recs;
+    for (int i = 0; i < 30; ++i) recs.push_back(file("share/doc" + std::to_string(i) + ".doc"));
+    for (int i = 0; i < 12; ++i) recs.push_back(drRecord("gone" + std::to_string(i) + ".png", env.path("share") + "/"));
+    for (int i = 0; i < 20; ++i)
+        recs.push_back(file("share/old" + std::to_string(i) + ".doc", "1", "1999-01-01 00:00", "bob"));
+    for (int i = 0; i < 4; ++i) recs.push_back(file("share/pic" + std::to_string(i) + ".png", "1", "2026-12-09 17:05", "jane"));
+    list(recs);
+    struct Case {
+        const char* what;
+        std::string typeFilter, owner = "[any user]";
+        dr::DateTime from{1980, 1, 1, 0, 0, 0};
+        int64_t limit;
+        std::vector<std::string> found;
+        std::string progress;
+    } cases[] = {
+        {"type", ".PNG", "[any user]", {1980, 1, 1, 0, 0, 0}, 5, {"pic0.png", "pic1.png", "pic2.png", "pic3.png"},
+         " (Found a total of 66 files.)"},
+        {"type, stops at the limit", ".PNG", "[any user]", {1980, 1, 1, 0, 0, 0}, 2, {"pic0.png", "pic1.png"},
+         " (Found first 64 files.)"},
+        {"owner", "", "jane", {1980, 1, 1, 0, 0, 0}, 3, {"pic0.png", "pic1.png", "pic2.png"}, " (Found first 65 files.)"},
+        {"date", "", "[any user]", {2000, 1, 1, 0, 0, 0}, 0, {}, " (Found a total of 66 files.)"},
+    };
+    // Every doc before the old ones is a result of the date case.
+    for (int i = 0; i < 30; ++i) cases[3].found.push_back("doc" + std::to_string(i) + ".doc");
+    for (int i = 0; i < 4; ++i) cases[3].found.push_back("pic" + std::to_string(i) + ".png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SearchRequest r = SearchRequest::forWindow();
+        r.searchText = "share";
+        r.listName = "Work";
+        r.typeText = "Pictures";
+        r.typeFilter = c.typeFilter;
+        r.owner = c.owner;
+        r.from = c.from;
+        r.maxResults = c.limit;
+        SearchOutcome o = RunSearch(r);
+        EXPECT_EQ(names(o), c.found);
+        EXPECT_EQ(o.progressText, c.progress);
+        std::string page = env.read("results.htm");
+        EXPECT_THAT(page, HasSubstr("Found " + dr::formatInt(int64_t(c.found.size()), "###,###") +
+                                    " results which matched all criteria"));
+        EXPECT_THAT(page, HasSubstr(c.progress + "<BR>"));
+    }
+}
+
+// Records whose files were deleted since the scan do not use up the limit,
+// however many come first.
+TEST_F(SearchTest, DeletedFilesBeforeTheResultsDoNotHideThem) {
+    std::vector<std::string> recs;
+    for (int i = 0; i < 101; ++i) recs.push_back(drRecord("gone" + std::to_string(i) + ".doc", env.path("x") + "/"));
+    for (int i = 0; i < 5; ++i) recs.push_back(file("x/here" + std::to_string(i) + ".doc"));
+    list(recs);
+    for (int64_t limit : {int64_t(100), int64_t(3), int64_t(0)}) {
+        SearchRequest r = request("doc");
+        r.maxResults = limit;
+        SearchOutcome o = RunSearch(r);
+        EXPECT_EQ(o.count, limit == 3 ? 3 : 5) << limit;
+        EXPECT_EQ(o.missing, 101) << limit;
+    }
+}
+
+// A search with no limit streams: nothing grows with the number of results.
+TEST_F(SearchTest, NoLimitKeepsMemoryFlat) {
+    const std::string rel = std::string(100, 'f') + "/same.doc";
+    env.write(rel, "x");
+    const std::string line = env.path(rel) + "\r\n";
+    std::string text = "paths of one file\r\n";
+    text.reserve(line.size() * 200001);
+    for (int i = 0; i < 200000; ++i) text += line;
+    env.write("Paths.DR", text);
+    text = std::string();
+    auto statusKb = [](const char* key) {
+        std::ifstream f("/proc/self/status");
+        for (std::string l; std::getline(f, l);)
+            if (l.rfind(key, 0) == 0) return std::stol(l.substr(std::strlen(key)));
+        return -1L;
+    };
+    // Start the peak afresh where the kernel allows it.
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const long before = std::max(statusKb("VmHWM:"), statusKb("VmRSS:"));
+    int64_t seen = 0;
+    SearchRequest r = request("doc");
+    r.listName = "Paths";
+    r.pageInMemory = false;
+    r.maxResults = 0;
+    r.askQuestions = false;
+    r.onResult = [&](const ResultEntry&) { ++seen; };
+    SearchOutcome o = RunSearch(r);
+    EXPECT_EQ(o.count, 200000);
+    EXPECT_EQ(seen, 200000);
+    EXPECT_TRUE(o.results.empty());
+    // The list is 200,000 lines of ~150 bytes; holding them or the results
+    // would cost far more than the read buffers.
+    EXPECT_LT(statusKb("VmHWM:") - before, 12 * 1024) << "kB";
 }
 
 // ---- Filters ----------------------------------------------------------------------
@@ -433,6 +592,32 @@ TEST_F(SearchTest, ShortSearchOfABigListAsksFirst) {
     EXPECT_EQ(env.host.boxes.size(), 2u);
 }
 
+// The work files and the page have fixed names in the program folder: a
+// link planted there is replaced, and the file it points to keeps its bytes.
+TEST_F(SearchTest, WorkFilesNeverWriteThroughAPlantedLink) {
+    list({file("p/one/a.doc"), file("p/two/b.doc"), file("p/two/c.doc")});
+    const char* fixed[] = {"tmpResults.txt", "folders.lis", "results.htm", "removeDuplicates.lis"};
+    for (const char* name : fixed) {
+        env.write(std::string("victim/") + name, "precious");
+        std::filesystem::create_symlink(env.path(std::string("victim/") + name), env.path(name));
+    }
+    SearchRequest r = SearchRequest::forWindow();
+    r.listName = "Work";
+    r.searchText = ""; // every record: the list's lines go to the work file
+    EXPECT_EQ(RunSearch(r).count, 3);
+    r.searchText = "p/t doc"; // long enough to ask nothing
+    r.showFolders = true;
+    SearchOutcome o = RunSearch(r);
+    EXPECT_EQ(o.count, 2);
+    EXPECT_TRUE(o.pageWritten) << o.pageError;
+    for (const char* name : fixed) EXPECT_EQ(env.read(std::string("victim/") + name), "precious") << name;
+    for (const char* name : {"tmpResults.txt", "folders.lis", "results.htm"})
+        EXPECT_FALSE(std::filesystem::is_symlink(env.path(name))) << name;
+    EXPECT_EQ(env.read("folders.lis"), env.path("p/two") + "/\r\n");
+    EXPECT_THAT(env.read("results.htm"), HasSubstr("Found 2 results"));
+    EXPECT_THAT(env.read("tmpResults.txt"), HasSubstr("c.doc"));
+}
+
 TEST_F(SearchTest, ShowFolders) {
     list({file("p/one/a.doc"), file("p/one/b.doc"), file("p/two/c.doc"), file("p/three/x.txt")});
     SearchRequest r = SearchRequest::forWindow();
@@ -603,7 +788,13 @@ TEST_F(SearchTest, RemoveDuplicateLines) {
     std::string expect;
     for (const std::string& w : want) expect += w + "\r\n";
     EXPECT_EQ(env.read("folders.lis"), expect);
-    EXPECT_FALSE(env.exists("removeDuplicates.lis"));
+    // The file is replaced through the atomic writer: a file at the old fixed
+    // work name is neither read nor written, and nothing is left behind.
+    EXPECT_EQ(env.read("removeDuplicates.lis"), "/stale/\r\n/f3/\r\n");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(env.folder())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_THAT(names, ElementsAre("folders.lis", "removeDuplicates.lis"));
     EXPECT_THAT(labels, ElementsAre("Getting Folder List  of 51", "Getting Folder List 23 of 51",
                                     "Getting Folder List 46 of 51"));
 
@@ -611,20 +802,37 @@ TEST_F(SearchTest, RemoveDuplicateLines) {
     EXPECT_THAT(env.read("folders.lis"), Not(HasSubstr("/F1/")));
 }
 
+// Names that begin or end with a blank are other files than the bare name.
+TEST_F(SearchTest, BlanksAtTheEndsOfNamesAreKept) {
+    list({file("d/ dup.txt"), file("d/dup.txt "), file("d/dup.txt"), file("d/ only.txt")});
+    SearchRequest r = request("txt");
+    r.showMissing = true;
+    SearchOutcome o = RunSearch(r);
+    std::vector<std::string> paths;
+    for (const ResultEntry& e : o.results) paths.push_back(e.path);
+    const std::string d = env.path("d") + "/";
+    EXPECT_THAT(paths, ElementsAre(d + " dup.txt", d + "dup.txt ", d + "dup.txt", d + " only.txt"));
+    EXPECT_EQ(o.missing, 0);
+    EXPECT_THAT(o.page, Not(HasSubstr("was not found on hard drive")));
+}
+
 // ---- Damaged lists ------------------------------------------------------------------
 
 TEST(Record, FieldsByNumber) {
-    const std::string line("\x1f" "a.doc\x1f/x/\x1f      1,234\x1f" "DOC\x1f" "2026-01-02 03:04\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f"
-                         " bob \x1f");
+    // Names, folders and the other texts come back exactly as written; only
+    // the padded number and date fields lose their blanks.
+    const std::string line("\x1f" " a.doc \x1f /x/ \x1f      1,234\x1f" " DOC\x1f" " 2026-01-02 03:04 \x1f"
+                           " 2026-01-01 00:00\x1f 2026-01-03 00:00 \x1f  640\x1f 480 \x1f"
+                           " artist \x1f\x1f\x1f" " bob \x1f");
     Record r(line);
     EXPECT_EQ(r.fieldCount(), 15u);
-    EXPECT_EQ(r.field(2), "a.doc");
-    EXPECT_EQ(r.field(4), "1,234");
-    EXPECT_EQ(r.field(14), "bob");
-    EXPECT_EQ(r.field(15), "");
-    EXPECT_EQ(r.field(0), "");
-    EXPECT_EQ(r.field(16), "");
-    EXPECT_EQ(r.fullPath(), "/x/a.doc");
+    const std::pair<size_t, const char*> want[] = {
+        {2, " a.doc "}, {3, " /x/ "}, {4, "1,234"}, {5, " DOC"}, {6, "2026-01-02 03:04"}, {7, "2026-01-01 00:00"},
+        {8, "2026-01-03 00:00"}, {9, "640"}, {10, "480"}, {11, " artist "}, {14, " bob "},
+        {15, ""}, {0, ""}, {16, ""},
+    };
+    for (const auto& [n, text] : want) EXPECT_EQ(r.field(n), text) << "field " << n;
+    EXPECT_EQ(r.fullPath(), " /x/  a.doc ");
 
     std::string many;
     for (int i = 1; i <= 120; ++i) many += std::to_string(i) + "\x1f";

@@ -2,6 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +22,7 @@ using drtest::drRecord;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -205,6 +212,73 @@ TEST_F(SummaryTest, EmptyListAndProgress) {
     ASSERT_TRUE(SummariseList(env.path("Work.DR"), {kAnyUser}, s, [&](const std::string& l) { labels.push_back(l); }));
     EXPECT_THAT(labels, ElementsAre("Processing File # 37", "Processing File # 74"));
     EXPECT_EQ(s.files, 80);
+}
+
+// In a shared list folder anyone may plant a link at the page's name or at
+// the old fixed work-file name: the summary replaces the page and never
+// writes through a link into the file it points to.
+TEST_F(SummaryTest, PlantedLinksAreNeverWrittenThrough) {
+    env.write("Work.DR", drList({rec("a.doc", "1", "2005-01-01 00:00")}));
+    for (const char* planted : {"Work.sum.tmp", "Work.sum"}) {
+        SCOPED_TRACE(planted);
+        env.write("home/notes.txt", "precious notes");
+        fs::remove(env.path("Work.sum"));
+        fs::remove(env.path("Work.sum.tmp"));
+        fs::create_symlink(env.path("home/notes.txt"), env.path(planted));
+        std::string why;
+        ASSERT_TRUE(BuildListSummary(env.path("Work.DR"), env.path("Work.sum"), {kAnyUser}, {}, &why)) << why;
+        EXPECT_EQ(env.read("home/notes.txt"), "precious notes");
+        EXPECT_FALSE(fs::is_symlink(env.path("Work.sum")));
+        EXPECT_THAT(env.read("Work.sum"), HasSubstr("Total Files = 1<BR>"));
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(env.folder())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        // Nothing left behind but what was there and the page.
+        std::vector<std::string> want{"Work.DR", "Work.sum", "home"};
+        if (std::string(planted) == "Work.sum.tmp") want.insert(want.begin() + 2, "Work.sum.tmp");
+        EXPECT_EQ(names, want);
+    }
+    // Something else at the old fixed work-file name is no obstacle either.
+    fs::remove(env.path("Work.sum.tmp"));
+    env.mkdir("Work.sum.tmp");
+    EXPECT_TRUE(BuildListSummary(env.path("Work.DR"), env.path("Work.sum"), {kAnyUser}));
+    EXPECT_TRUE(fs::is_directory(env.path("Work.sum.tmp")));
+}
+
+// Two summaries of one list at once (two users, or the window and a cron
+// job) both succeed, and the page is always whole.
+TEST_F(SummaryTest, TwoSummariesAtOnceBothSucceed) {
+    std::vector<std::string> records;
+    for (int i = 0; i < 2000; ++i) records.push_back(rec("f" + std::to_string(i) + ".doc", "10", "2005-01-01 00:00"));
+    const std::string page = summarise(records);
+    pid_t kids[2];
+    for (pid_t& k : kids) {
+        k = ::fork();
+        ASSERT_GE(k, 0);
+        if (k == 0) {
+            int failed = 0;
+            for (int i = 0; i < 40; ++i)
+                failed += !BuildListSummary(env.path("Work.DR"), env.path("Work.sum"), {kAnyUser});
+            ::_exit(failed);
+        }
+    }
+    for (pid_t k : kids) {
+        int st = 0;
+        ASSERT_EQ(::waitpid(k, &st, 0), k);
+        EXPECT_TRUE(WIFEXITED(st));
+        EXPECT_EQ(WEXITSTATUS(st), 0) << "failed summaries";
+    }
+    EXPECT_EQ(env.read("Work.sum"), page);
+}
+
+TEST_F(SummaryTest, AnUnwritablePageIsReportedWithItsReason) {
+    env.write("Work.DR", drList({rec("a.doc", "1", "2005-01-01 00:00")}));
+    std::string why;
+    EXPECT_FALSE(BuildListSummary(env.path("Work.DR"), env.path("gone/Work.sum"), {kAnyUser}, {}, &why));
+    EXPECT_THAT(why, HasSubstr("No such file or directory"));
+    EXPECT_THAT(log(), HasSubstr("Summary could not write " + env.path("gone/Work.sum") + ": "));
+    EXPECT_FALSE(BuildListSummary(env.path("missing.DR"), env.path("missing.sum"), {kAnyUser}, {}, &why));
+    EXPECT_THAT(why, HasSubstr("cannot read the list"));
 }
 
 TEST_F(SummaryTest, OwnerNamesAndListPathAreEscaped) {

@@ -43,6 +43,26 @@ TEST_F(EnvTest, AtomicWriteGoesThroughALinkToItsRealFile) {
     EXPECT_EQ(namesIn(env.path("real")), (std::vector<std::string>{"list.DR"}));
 }
 
+TEST_F(EnvTest, AtomicWriteCanReplaceALinkInsteadOfFollowingIt) {
+    env.write("other/theirs.txt", "not ours");
+    ::chmod(env.path("other/theirs.txt").c_str(), 0600);
+    fs::create_symlink(env.path("other/theirs.txt"), env.path("page.htm"));
+    fs::create_symlink(env.path("other/none.txt"), env.path("dangling.htm"));
+    dr::AtomicFile::Options o;
+    o.replaceLink = true;
+    for (const char* name : {"page.htm", "dangling.htm"}) {
+        std::string why;
+        ASSERT_TRUE(dr::writeFileAtomic(env.path(name), "ours", &why, o)) << why;
+        EXPECT_FALSE(fs::is_symlink(env.path(name))) << name;
+        EXPECT_EQ(env.read(name), "ours");
+        struct stat st{};
+        ASSERT_EQ(::stat(env.path(name).c_str(), &st), 0);
+        EXPECT_NE(st.st_mode & 0777, 0777u) << name; // not the link's own bits
+    }
+    EXPECT_EQ(env.read("other/theirs.txt"), "not ours");
+    EXPECT_EQ(namesIn(env.path("other")), (std::vector<std::string>{"theirs.txt"}));
+}
+
 TEST_F(EnvTest, AFailedOrAbandonedWriteLeavesTheTargetAndNoTemporaryFile) {
     env.write("keep.txt", "precious");
     {

@@ -68,6 +68,7 @@ TEST_F(LaunchTest, FailureCodesShowTheirMessage) {
         {29, "DDE transaction failed"},
         {30, "DDE busy"},
         {launch::kNoAssociation, "No association for file extension"},
+        {launch::kNoOpener, "No program to open documents is installed.\r\nInstall xdg-utils (it provides xdg-open)."},
         {32, "DLL not found"},
         {launch::kUnknown, "Unknown error"},
         {1, "Unknown error"},

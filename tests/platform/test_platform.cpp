@@ -851,11 +851,13 @@ TEST_F(OpenDocumentTest, DocumentsFoldersAndAddressesGoThroughTheOpener) {
     }
 }
 
-TEST_F(OpenDocumentTest, MissingOpenerIsNoAssociation) {
+// Without any opener the file type is not to blame: the code says so.
+TEST_F(OpenDocumentTest, MissingOpenerIsNoOpener) {
     env.write("doc.txt", "x");
+    env.mkdir("folder");
     ScopedEnv p("PATH", env.path("bin"));
-    EXPECT_EQ(plat->openDocument(env.path("doc.txt"), ""), dr::launch::kNoAssociation);
-    EXPECT_EQ(plat->openDocument("https://example.com", ""), dr::launch::kNoAssociation);
+    for (const std::string& target : {env.path("doc.txt"), env.path("folder"), std::string("https://example.com")})
+        EXPECT_EQ(plat->openDocument(target, ""), dr::launch::kNoOpener) << target;
 }
 
 TEST_F(OpenDocumentTest, ProgramsAreStartedDirectlyWithTheirParameters) {
