@@ -134,6 +134,29 @@ void ScanFolderTree(ListView& list, const std::string& folder) {
     host().setBusy(false);
 }
 
+std::string ResolveOnDisk(const std::string& path) {
+    FileStat st;
+    if (platform().fileStat(path, st) && st.exists) return path;
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return path;
+    std::string_view stem(name.data(), dot + 1); // the name and its dot, matched exactly
+    std::string found;
+    platform().listFolder(folder, false, [&](const Platform::DirEntry& e) {
+        std::string_view n(e.name, e.nameLen);
+        if (n.size() == name.size() && n.substr(0, stem.size()) == stem &&
+            iequals(n.substr(stem.size()), std::string_view(name).substr(stem.size()))) {
+            found.assign(n);
+            return false;
+        }
+        return true;
+    });
+    if (found.empty()) return path;
+    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + found;
+}
+
 uint64_t FileSizeOf(const std::string& path) {
     if (path.empty()) return 0;
     FileStat st;

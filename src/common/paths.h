@@ -50,6 +50,11 @@ void walkFolderTree(const std::string& folder, const std::function<bool(const st
 void ScanFolderTree(ListBox& list, const std::string& folder);
 void ScanFolderTree(ListView& list, const std::string& folder);
 
+// A path of a name and an extension: the path itself when it exists, else the
+// file of its folder with that name and the extension in another case (the
+// name before the extension keeps its case), else the path unchanged.
+std::string ResolveOnDisk(const std::string& path);
+
 // The size in bytes of a file (links followed); 0 when it cannot be read or
 // is not a regular file.
 uint64_t FileSizeOf(const std::string& path);

@@ -214,6 +214,20 @@ TEST_F(PathsTest, WalkFolderTreeStopsWhenAsked) {
     EXPECT_NE(all[1].substr(0, 2), "//");
 }
 
+TEST_F(PathsTest, ResolveOnDiskFindsTheExtensionInAnyCase) {
+    for (const char* f : {"a.pro", "B.PRO", "x.tar.GZ", "sub/C.Pro"}) env.write(f, "");
+    struct Case {
+        const char* asked;
+        const char* found;
+    } cases[] = {
+        {"B.pro", "B.PRO"},   {"a.pro", "a.pro"},
+        {"b.pro", "b.pro"},   // the name before the extension keeps its case
+        {"x.tar.gz", "x.tar.GZ"}, {"X.TAR.gz", "X.TAR.gz"},
+        {"sub/C.PRO", "sub/C.Pro"}, {"none.DR", "none.DR"}, {"noext", "noext"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ResolveOnDisk(env.path(c.asked)), env.path(c.found)) << c.asked;
+}
+
 TEST_F(PathsTest, FileSizeOfRegularFilesOnly) {
     env.write("five", "12345");
     env.write("empty", "");

@@ -8,6 +8,7 @@
 #include "common/format.h"
 #include "common/launch.h"
 #include "common/log.h"
+#include "common/paths.h"
 #include "common/runtime.h"
 #include "common/text.h"
 #include "dirroll/core/default_profiles.h"

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "common/log.h"
+#include "common/paths.h"
 #include "common/runtime.h"
 #include "common/text.h"
 #include "dirroll/core/profiles.h"

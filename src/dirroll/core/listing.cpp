@@ -10,6 +10,7 @@
 
 #include "common/format.h"
 #include "common/log.h"
+#include "common/paths.h"
 #include "common/runtime.h"
 #include "dirroll/core/file_types.h"
 #include "dirroll/core/profiles.h"

@@ -9,6 +9,7 @@
 
 #include "common/format.h"
 #include "common/log.h"
+#include "common/paths.h"
 #include "common/runtime.h"
 #include "dirroll/core/listing.h"
 #include "dirroll/core/saved_list.h"
@@ -104,29 +105,6 @@ void saveError(const std::string& path, const std::string& description) {
 }
 
 } // namespace
-
-// ---- Names on disk -------------------------------------------------------------
-
-std::string ResolveOnDisk(const std::string& path) {
-    if (exists(path)) return path;
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return path;
-    std::string_view stem(name.data(), dot + 1); // the name and its dot, matched exactly
-    std::string found;
-    platform().listFolder(folder, false, [&](const Platform::DirEntry& e) {
-        std::string_view n(e.name, e.nameLen);
-        if (n.size() == name.size() && n.substr(0, stem.size()) == stem && iequals(n.substr(stem.size()), std::string_view(name).substr(stem.size()))) {
-            found.assign(n);
-            return false;
-        }
-        return true;
-    });
-    if (found.empty()) return path;
-    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + found;
-}
 
 // ---- Loading ---------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "common/paths.h"
 #include "common/runtime.h"
 #include "common/text.h"
 #include "dirroll/core/default_profiles.h"

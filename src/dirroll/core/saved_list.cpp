@@ -10,10 +10,10 @@
 
 #include "common/format.h"
 #include "common/log.h"
+#include "common/paths.h"
 #include "common/runtime.h"
 #include "dirroll/core/file_types.h"
 #include "dirroll/core/listing.h"
-#include "dirroll/core/profiles.h"
 
 namespace dr::roll {
 

@@ -27,6 +27,7 @@
 #include "common/ini.h"
 #include "common/launch.h"
 #include "common/listrules.h"
+#include "common/paths.h"
 #include "common/runtime.h"
 #include "common/text.h"
 #include "dirroll/core/automode.h"
