@@ -233,19 +233,9 @@ bool ExpandPathList(MainModel& m, const std::vector<std::string>& folders, std::
 void AddFileRow(MainModel& m, std::string_view folder, std::string_view name, const FileFacts& facts,
                 uint32_t colour) {
     FileList& files = m.files;
-    // Type: the text after the last dot of the full path, upper-cased.
+    // Type: the file name's extension, upper-cased; a dot in a folder name is no extension.
     static thread_local std::string type;
-    type.clear();
-    size_t dot = name.rfind('.');
-    if (dot != std::string_view::npos) {
-        type.assign(name.substr(dot + 1));
-    } else {
-        size_t fdot = folder.rfind('.');
-        if (fdot != std::string_view::npos) {
-            type.assign(folder.substr(fdot + 1));
-            type.append(name);
-        }
-    }
+    type.assign(ExtensionOf(name));
     for (char& c : type) c = upper(c);
 
     files.totals.files += 1;

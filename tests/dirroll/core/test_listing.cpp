@@ -131,7 +131,8 @@ TEST_F(ListingTest, BuildsRowsOfATreeWithTypesSizesAndDates) {
     EXPECT_EQ(m.files.field(doc, FullFilename), "");
     EXPECT_EQ(m.files.field(doc, Owner), "");
     EXPECT_EQ(m.files.field(at["empty.txt"], Size), "          0");
-    EXPECT_EQ(m.files.field(at["README"], Type), "DIR/README");
+    // The type comes from the file name alone: a dot in a folder name gives none.
+    EXPECT_EQ(m.files.field(at["README"], Type), "");
     EXPECT_EQ(m.files.field(at["a.JPG"], Type), "JPG");
     EXPECT_EQ(m.files.totals.files, 4);
     EXPECT_EQ(m.files.totals.bytes, 1234u + 0 + 1 + 1);
