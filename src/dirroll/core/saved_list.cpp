@@ -80,6 +80,12 @@ std::string_view trimBlanks(std::string_view s) {
     return s.substr(a, b - a);
 }
 
+// Only the fields that hold numbers or dates (1-based field numbers).
+bool trimmedOnLoad(int field) {
+    const int col = field - 1;
+    return col == Size || col == Modified || col == Created || col == Accessed || col == Width || col == Height;
+}
+
 } // namespace
 
 std::string LastRefreshedText(const std::string& path) {
@@ -185,13 +191,16 @@ LoadResult LoadSavedList(MainModel& w, const std::string& pathIn) {
         }
         if (k % 2863 == 0) pump(w);
 
-        // Fields 1..14; the row's own text (field 1) is not restored.
+        // Fields 1..14; the row's own text (field 1) is not restored. Names,
+        // folders and tag texts are kept exactly: " a.txt" and "a.txt" are
+        // two files.
         std::string_view field[kColumns + 1];
         size_t at = 0;
         for (int i = 1; i <= kColumns && at <= line.size(); ++i) {
             size_t s = line.find(kFieldSep, at);
             if (s == std::string_view::npos) s = line.size();
-            field[i] = trimBlanks(line.substr(at, s - at));
+            field[i] = line.substr(at, s - at);
+            if (trimmedOnLoad(i)) field[i] = trimBlanks(field[i]);
             at = s + 1;
         }
         std::string size = FormatSize(field[4], 10);
