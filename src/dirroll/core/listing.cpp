@@ -427,17 +427,9 @@ void DatePickerChanged(MainModel& m) {
     if (!m.menus.pauseAutoRefresh) RefreshDirrollFromSelectedDates(m);
 }
 
-namespace {
-void deleteSavedList(const MainModel& m) {
-    const std::string name = m.profileText();
-    if (name.empty()) return;
-    const std::string path = ResolveOnDisk(rt().sideFile(name + ".DR"));
-    ::unlink(path.c_str());
-}
-} // namespace
-
+// The profile's saved list is left alone: it holds the profile's own dates,
+// which this list need not have, and the client keeps searching it.
 void RefreshDirrollFromSelectedDates(MainModel& m) {
-    deleteSavedList(m);
     BuildListing(m, false);
     UpdateFileStatus(m);
 }
@@ -450,10 +442,11 @@ void RefreshCommand(MainModel& m) {
         // No current profile (one opened from elsewhere): rebuild what the window holds.
         BuildListing(m, false);
     } else {
-        deleteSavedList(m);
+        // A scan even though a saved list exists; that list is replaced only
+        // by a completed scan, so a halted or failed one leaves it whole.
         m.txtHiddenProfileName = name;
         m.setProfileEnabled(false);
-        RunProfile(m, name);
+        RunProfile(m, name, true);
         m.setProfileEnabled(true);
     }
     UpdateFileStatus(m);

@@ -293,7 +293,7 @@ void ListProfiles(MainModel& w) {
     w.setProfiles(std::move(names));
 }
 
-void RunProfile(MainModel& w, const std::string& name) {
+void RunProfile(MainModel& w, const std::string& name, bool forceScan) {
     w.profileSwitching = true;
     ListProfiles(w);
     pump(w);
@@ -307,7 +307,7 @@ void RunProfile(MainModel& w, const std::string& name) {
     LoadProfile(w, rt().sideFile(profile + ".pro"));
 
     bool shown = false;
-    if (!profile.empty() && exists(cache)) {
+    if (!forceScan && !profile.empty() && exists(cache)) {
         WriteSpecSideFiles(w);
         w.lstAllPaths.assign(1, "[using Saved Dirroll]");
         w.changed(SpecPart::AllPaths);

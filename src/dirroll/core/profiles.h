@@ -40,7 +40,9 @@ void ListProfiles(MainModel& w);
 
 // Selects and runs a profile. The saved list is written only after a build
 // that ran to its end; a list shown from the saved list is not rewritten.
-void RunProfile(MainModel& w, const std::string& name);
+// forceScan builds the list even when a saved list exists (Refresh): the
+// saved list stays until a completed build replaces it.
+void RunProfile(MainModel& w, const std::string& name, bool forceScan = false);
 // The click of cmdProfile (also run when code changes the selection).
 void ProfileClick(MainModel& w);
 // Selects entry i of cmdProfile and runs the click, as the window does.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -369,7 +370,7 @@ TEST_F(ListingTest, DateRangeChoicesSetThePickers) {
     EXPECT_TRUE(m.files.empty());
 }
 
-TEST_F(ListingTest, AChoiceOutsideLoadingRefreshesAndDropsTheSavedList) {
+TEST_F(ListingTest, AChoiceOutsideLoadingRefreshesAndKeepsTheSavedList) {
     file("p/a.txt", "x", DateTime{2026, 12, 10, 9, 0, 0});
     file("p/old.txt", "x", DateTime{2001, 1, 1, 9, 0, 0});
     env.write("Docs.pro", "P" + env.path("p") + "\r\nX*.*\r\nS7\r\nEtoday\r\n");
@@ -382,7 +383,8 @@ TEST_F(ListingTest, AChoiceOutsideLoadingRefreshesAndDropsTheSavedList) {
 
     env.host.expectBox(Answer::OK, "Use the dates in the side panel");
     SelectDateRange(m, CustomRange);
-    EXPECT_FALSE(env.exists("Docs.DR"));
+    // The profile's saved list is neither dropped nor replaced by a list of other dates.
+    EXPECT_EQ(env.read("Docs.DR"), ";DR\r\n");
     EXPECT_EQ(rows(), (std::vector<std::string>{"p/a.txt"}));
 
     // A picker change: custom without a message, and a refresh unless paused.
@@ -390,6 +392,7 @@ TEST_F(ListingTest, AChoiceOutsideLoadingRefreshesAndDropsTheSavedList) {
     DatePickerChanged(m);
     EXPECT_EQ(m.dateRangeIndex, CustomRange);
     EXPECT_EQ(rows(), (std::vector<std::string>{"p/a.txt", "p/old.txt"}));
+    EXPECT_EQ(env.read("Docs.DR"), ";DR\r\n");
     m.menus.pauseAutoRefresh = true;
     m.dtFrom = DateTime{2026, 12, 10, 0, 0, 0};
     m.files.clear();
@@ -419,12 +422,57 @@ TEST_F(ListingTest, RefreshUsingAnyDatesKeepsAnyDates) {
     env.write("Docs.pro", "P" + env.path("p") + "\r\nX*.*\r\nS7\r\nEtoday\r\n");
     RunProfile(m, "Docs");
     EXPECT_EQ(rows(), (std::vector<std::string>{"p/new.txt"}));
-    ASSERT_TRUE(env.exists("Docs.DR"));
+    const std::string saved = env.read("Docs.DR");
+    ASSERT_NE(saved.find("\x1fnew.txt\x1f"), std::string::npos);
     RefreshWithAnyDates(m);
     EXPECT_EQ(m.dateRangeIndex, AnyDates);
     EXPECT_EQ(rows(), (std::vector<std::string>{"p/new.txt", "p/old.txt"}));
-    // The profile's own saved list is dropped, not overwritten with the wider list.
-    EXPECT_FALSE(env.exists("Docs.DR"));
+    // The profile's own saved list stays: not dropped, not overwritten with the wider list.
+    EXPECT_EQ(env.read("Docs.DR"), saved);
+}
+
+// A refresh scans although a saved list exists; the list is replaced only by a
+// completed scan. Halt answered Yes while the folders are being found, and
+// while their files are being listed, leaves the old list byte for byte.
+TEST_F(ListingTest, AHaltedRefreshLeavesTheSavedListWhole) {
+    for (int i = 0; i < 70; ++i) file("p/f" + std::to_string(i) + ".txt");
+    file("p/sub/deeper/x.txt");
+    env.write("Docs.pro", "P" + env.path("p") + "/*\r\nX*.*\r\nS01/01/1984\r\nE12/31/2999\r\n");
+    const std::string old = ";DR old list\r\n\x1fold.txt\x1f/nowhere/\x1f          1\x1fTXT\x1f2020-01-01 00:00\x1f\r\n";
+    struct Case {
+        const char* when;
+        std::function<bool()> pressHalt;
+        std::vector<const char*> boxes; // texts of the boxes, answered in order (the last with Yes)
+    } cases[] = {
+        {"finding folders", [&] { return m.lstAllPaths.size() >= 2 && m.files.empty(); },
+         {"Halting before directory list can be retrieved", "from  1 out of  2 folders."}},
+        {"listing files", [&] { return m.files.totals.files >= 60; }, {"from  1 out of  3 folders."}},
+    };
+    for (const Case& c : cases) {
+        env.write("Docs.DR", old);
+        env.host.onDoEvents = nullptr;
+        RunProfile(m, "Docs");
+        ASSERT_EQ(m.files.text(0, Filename), "old.txt") << c.when;
+        bool pressed = false;
+        env.host.onDoEvents = [&] {
+            if (!pressed && c.pressHalt()) {
+                pressed = true;
+                HaltCommand(m);
+            }
+        };
+        for (size_t i = 0; i < c.boxes.size(); ++i)
+            env.host.expectBox(i + 1 == c.boxes.size() ? Answer::Yes : Answer::OK, c.boxes[i]);
+        RefreshCommand(m);
+        EXPECT_TRUE(pressed) << c.when;
+        EXPECT_TRUE(env.host.scriptUsedUp()) << c.when;
+        EXPECT_EQ(env.read("Docs.DR"), old) << c.when;
+    }
+    // Without a halt the scan completes and replaces the list.
+    env.host.onDoEvents = nullptr;
+    RefreshCommand(m);
+    EXPECT_EQ(m.files.size(), 71u);
+    EXPECT_EQ(env.read("Docs.DR").find("old.txt"), std::string::npos);
+    EXPECT_NE(env.read("Docs.DR").find("\x1f" "x.txt\x1f"), std::string::npos);
 }
 
 TEST_F(ListingTest, ClearExcludedAndRefresh) {
