@@ -252,6 +252,7 @@ void AddFileRow(MainModel& m, std::string_view folder, std::string_view name, co
     f[Size] = size;
     f[Type] = type;
     f[Modified] = when;
+    f[Owner] = facts.owner;
     try {
         files.append(f, colour);
     } catch (const std::bad_alloc&) {
@@ -265,8 +266,28 @@ namespace {
 
 enum class FolderEnd { Done, CannotOpen, Halted };
 
+// Owners' names by uid for one run. Files of a folder mostly share an owner,
+// so the last name found answers almost every file with one comparison.
+class OwnerNames {
+public:
+    std::string_view of(uint32_t uid) {
+        if (!known_ || uid != uid_) {
+            name_ = platform().accountName(uid);
+            uid_ = uid;
+            known_ = true;
+        }
+        return name_;
+    }
+
+private:
+    bool known_ = false;
+    uint32_t uid_ = 0;
+    std::string name_;
+};
+
 FolderEnd listFolder(MainModel& m, const std::string& folder, const DateTime& from, const DateTime& to,
-                     const std::vector<std::string>& table, const std::function<bool()>& askHalt) {
+                     const std::vector<std::string>& table, OwnerNames& owners,
+                     const std::function<bool()>& askHalt) {
     if (folder.empty() || table.empty()) return folder.empty() ? FolderEnd::CannotOpen : FolderEnd::Done;
     std::string dir = folder.back() == '/' ? folder : folder + "/";
     if (badName(dir)) {
@@ -285,6 +306,7 @@ FolderEnd listFolder(MainModel& m, const std::string& folder, const DateTime& fr
         if (e.stat && e.stat->exists) {
             facts.size = e.stat->size;
             facts.modified = DateTime::fromTimeT(e.stat->modified, true);
+            facts.owner = owners.of(e.stat->uid);
         } else {
             facts.modified = DateTime{1899, 12, 30, 0, 0, 0};
         }
@@ -315,7 +337,8 @@ FolderEnd listFolder(MainModel& m, const std::string& folder, const DateTime& fr
 
 bool ListFolderFiles(MainModel& m, const std::string& folder, const DateTime& from, const DateTime& to,
                      const std::vector<std::string>& table, bool* opened) {
-    FolderEnd end = listFolder(m, folder, from, to, table, {});
+    OwnerNames owners;
+    FolderEnd end = listFolder(m, folder, from, to, table, owners, {});
     if (opened) *opened = end != FolderEnd::CannotOpen;
     return end == FolderEnd::Done;
 }
@@ -357,6 +380,7 @@ bool BuildListing(MainModel& m, const ListingInput& in) {
 
     const int64_t n = static_cast<int64_t>(m.lstAllPaths.size());
     bool halted = false;
+    OwnerNames owners;
     for (int64_t i = 1; i <= n && !halted; ++i) {
         progress(static_cast<int>(i * 100 / n));
         if (m.halted() && confirmHalt(m, halfQuestion(i, n))) {
@@ -366,7 +390,7 @@ bool BuildListing(MainModel& m, const ListingInput& in) {
         if (i % 30 == 0) pump(m);
         // A copy: a pump inside the scan may let the window change the list.
         const std::string folder = m.lstAllPaths[static_cast<size_t>(i - 1)];
-        FolderEnd end = listFolder(m, folder, in.from, in.to, table,
+        FolderEnd end = listFolder(m, folder, in.from, in.to, table, owners,
                                    [&] { return confirmHalt(m, halfQuestion(i, n)); });
         if (end == FolderEnd::Halted) halted = true;
         m.setStatus(1, FilesPanelText(files.totals.files));

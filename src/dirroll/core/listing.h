@@ -53,6 +53,7 @@ bool ListFolderFiles(MainModel& m, const std::string& folder, const DateTime& fr
 struct FileFacts {
     uint64_t size = 0;
     DateTime modified;        // local time
+    std::string_view owner;   // the owner's account name, "" when not known
 };
 void AddFileRow(MainModel& m, std::string_view folder, std::string_view name, const FileFacts& facts,
                 uint32_t colour);

@@ -13,6 +13,7 @@
 #include "dirroll/core/listing.h"
 #include "dirroll/core/main_model.h"
 #include "dirroll/core/profiles.h"
+#include "platform/platform.h"
 #include "support/test_env.h"
 
 using namespace dr::roll;
@@ -118,6 +119,8 @@ TEST_F(ListingTest, BuildsRowsOfATreeWithTypesSizesAndDates) {
     file("tree/empty.txt", "");
     file("tree/my.dir/README");
     file("tree/sub/a.JPG");
+    // Another owner among this user's files.
+    const bool chowned = ::chown(env.path("tree/empty.txt").c_str(), 1, 1) == 0;
     ASSERT_TRUE(BuildListing(m, input({env.path("tree") + "/*"})));
 
     EXPECT_EQ(rows(), (std::vector<std::string>{"tree/empty.txt", "tree/my.dir/README", "tree/report.doc", "tree/sub/a.JPG"}));
@@ -130,7 +133,12 @@ TEST_F(ListingTest, BuildsRowsOfATreeWithTypesSizesAndDates) {
     EXPECT_EQ(m.files.field(doc, Type), "DOC");
     EXPECT_EQ(m.files.field(doc, Modified), "2026-12-09 17:05");
     EXPECT_EQ(m.files.field(doc, FullFilename), "");
-    EXPECT_EQ(m.files.field(doc, Owner), "");
+    // Every scan fills the owner, not only the extra information pass.
+    const std::string me = dr::platform().accountName(::geteuid());
+    ASSERT_FALSE(me.empty());
+    EXPECT_EQ(m.files.field(doc, Owner), me);
+    EXPECT_EQ(m.files.field(at["a.JPG"], Owner), me);
+    if (chowned) EXPECT_EQ(m.files.field(at["empty.txt"], Owner), dr::platform().accountName(1));
     EXPECT_EQ(m.files.field(at["empty.txt"], Size), "          0");
     // The type comes from the file name alone: a dot in a folder name gives none.
     EXPECT_EQ(m.files.field(at["README"], Type), "");
