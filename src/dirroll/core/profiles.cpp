@@ -4,9 +4,8 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
+#include "common/fileio.h"
 #include "common/format.h"
 #include "common/log.h"
 #include "common/paths.h"
@@ -63,13 +62,12 @@ bool parseMDY(std::string_view line, DateTime& out) {
 }
 
 std::vector<std::string> readLines(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
+    // A profile chosen in the open box may be a pipe or a device: only a regular file is read.
+    RegularFileReader in(path);
+    std::string text(static_cast<size_t>(in.ok() ? in.size() : 0), '\0');
+    ok = in.ok() && in.readAt(0, text.data(), text.size());
     std::vector<std::string> lines;
     if (!ok) return lines;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
     size_t at = 0;
     while (at < text.size()) {
         size_t e = text.find_first_of("\r\n", at);
