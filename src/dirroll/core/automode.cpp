@@ -117,6 +117,11 @@ AutomodeResult RunAutomode(const std::string& argument, MainModel& owner, const 
 
     AutomodePaths paths = AutomodePathsFor(argument);
     res.listPath = paths.list;
+    // A profile without date lines means any dates, as in the window; neither
+    // the unset dates nor those of an earlier run (dr-server runs several) apply.
+    owner.loading = true;
+    SelectDateRange(owner, AnyDates);
+    owner.loading = false;
     // A missing profile must not replace a good list with an empty one.
     if (!LoadProfile(owner, paths.profile)) {
         res.status = kExitMissingProfile;

@@ -169,6 +169,20 @@ TEST_F(AutomodeTest, CopiesTheListToTheCopyFolder) {
     EXPECT_TRUE(env.exists("Documents.DR"));
 }
 
+TEST_F(AutomodeTest, AProfileWithoutDateLinesListsAnyDates) {
+    drtest::setFileTime(env.path("tree/a.txt"), dr::DateTime{1999, 5, 1, 12, 0, 0});
+    env.write("Plain.pro", "P" + env.path("tree") + "/*\r\nX*.*\r\n");
+    env.write("Week.pro", "S7\r\nEtoday\r\nP" + env.path("tree") + "/*\r\nX*.*\r\n");
+    AutomodeResult r = RunAutomode("Plain", owner, "");
+    EXPECT_EQ(r.status, kExitOk);
+    EXPECT_EQ(r.files, 3);
+    // In server mode one owner runs every profile: the dates of one do not carry over.
+    EXPECT_EQ(UpdateAllLists({env.path("Week.pro"), env.path("Plain.pro")}, owner, ""), kExitOk);
+    EXPECT_EQ(lineCount(env.read("Week.DR")), 3u);
+    EXPECT_EQ(lineCount(env.read("Plain.DR")), 4u);
+    EXPECT_NE(env.read("Plain.DR").find("\x1f" "a.txt\x1f"), std::string::npos);
+}
+
 TEST_F(AutomodeTest, ElapsedAndRateTexts) {
     EXPECT_EQ(FormatElapsed(0), "00:00:00");
     EXPECT_EQ(FormatElapsed(3725), "01:02:05");
