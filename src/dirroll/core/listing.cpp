@@ -169,28 +169,10 @@ std::string FixedListHeader(const DateTime& t) {
 
 namespace {
 
-std::string withoutTrailingSlash(std::string s) {
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
-    return s;
-}
-
-// Adds folder and its tree depth first; stops when halted. Links to folders
-// are not entered.
-void addTree(MainModel& m, const std::string& folder, std::vector<std::string>& out) {
-    if (folder.empty()) return;
-    std::vector<std::string> subs;
-    bool ok = platform().listFolder(folder, false, [&](const Platform::DirEntry& e) {
-        if (e.isDir) subs.emplace_back(e.name, e.nameLen);
-        return true;
-    });
-    if (!ok) return;
-    if (out.empty() || out.back() != folder) out.push_back(folder);
-    std::string base = folder.back() == '/' ? folder : folder + "/";
-    for (const std::string& s : subs) {
-        pump(m);
-        if (m.halted()) return;
-        addTree(m, base + s, out);
-    }
+// A folder left out because it cannot be read: logged with the reason, counted.
+void skipUnreadable(MainModel& m, const std::string& folder, const std::string& why) {
+    ++m.skippedFolders;
+    WriteLogLine("Folder left out of the list (it could not be read: " + why + "): " + printable(folder), 0);
 }
 
 void applyExclusions(std::vector<std::string>& actual, const std::vector<std::string>& exclusions) {
@@ -211,8 +193,15 @@ bool ExpandPathList(MainModel& m, const std::vector<std::string>& folders, std::
     for (const std::string& entry : folders) {
         if (!entry.empty() && entry.back() == '*') {
             rt().host->setBusy(true);
-            std::string root = entry.substr(0, entry.size() - 1);
-            addTree(m, root.empty() ? root : withoutTrailingSlash(root), actual);
+            // Links below the folder are not entered; a halt ends the walk.
+            walkFolderTree(
+                entry.substr(0, entry.size() - 1),
+                [&](const std::string& folder) {
+                    if (m.halted()) return false;
+                    if (actual.empty() || actual.back() != folder) actual.push_back(folder);
+                    return true;
+                },
+                [&](const std::string& folder, const std::string& why) { skipUnreadable(m, folder, why); });
             pump(m);
             if (m.halted()) {
                 rt().host->message("Halting before directory list can be retrieved");
@@ -298,7 +287,8 @@ FolderEnd listFolder(MainModel& m, const std::string& folder, const DateTime& fr
     const bool colours = fileTypeTable().anyColour;
     int64_t added = 0;
     bool halted = false;
-    bool ok = platform().listFolder(folder, true, [&](const Platform::DirEntry& e) {
+    std::string why;
+    bool ok = platform().listFolderWhy(folder, true, [&](const Platform::DirEntry& e) {
         if (!e.isRegular) return true;
         std::string_view name(e.name, e.nameLen);
         if (!MatchesFilePattern(name, table)) return true;
@@ -328,9 +318,13 @@ FolderEnd listFolder(MainModel& m, const std::string& folder, const DateTime& fr
         }
         if (added % 60 == 0) pump(m);
         return true;
-    });
+    }, why);
     if (halted) return FolderEnd::Halted;
-    return ok ? FolderEnd::Done : FolderEnd::CannotOpen;
+    if (!ok) {
+        skipUnreadable(m, dir, why);
+        return FolderEnd::CannotOpen;
+    }
+    return FolderEnd::Done;
 }
 
 } // namespace
@@ -359,6 +353,7 @@ bool BuildListing(MainModel& m, const ListingInput& in) {
     files.setSorting(false);
     files.clear();
     files.totals = Totals{};
+    m.skippedFolders = 0;
     rt().host->setBusy(true);
 
     auto progress = [&](int pct) {

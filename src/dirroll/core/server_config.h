@@ -39,9 +39,14 @@ struct ServerView {
 std::string ServerLabelText(size_t i, size_t n, const std::string& fileName);
 std::string ServerCaptionText(size_t i, size_t n, const std::string& fileName);
 
-// Runs automode for every entry that names an existing file (others are
-// skipped), one after another, copying each list to copyFolder when it is not
-// empty. Returns the exit status: 0 when every run that started succeeded.
+// The automode argument for an entry of the configuration file: a relative
+// entry is taken in the program folder, not the working folder.
+std::string ServerEntryArgument(const std::string& entry);
+
+// Runs automode for every entry that names an existing profile (others are
+// skipped and logged), one after another, copying each list to copyFolder
+// when it is not empty. Returns the exit status: 0 when every run that
+// started succeeded, kExitNothingRan when no entry named a profile.
 int UpdateAllLists(const std::vector<std::string>& entries, MainModel& owner, const std::string& copyFolder,
                    const ServerView& view = {});
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,7 +139,9 @@ TEST_F(ListingTest, BuildsRowsOfATreeWithTypesSizesAndDates) {
     ASSERT_FALSE(me.empty());
     EXPECT_EQ(m.files.field(doc, Owner), me);
     EXPECT_EQ(m.files.field(at["a.JPG"], Owner), me);
-    if (chowned) EXPECT_EQ(m.files.field(at["empty.txt"], Owner), dr::platform().accountName(1));
+    if (chowned) {
+        EXPECT_EQ(m.files.field(at["empty.txt"], Owner), dr::platform().accountName(1));
+    }
     EXPECT_EQ(m.files.field(at["empty.txt"], Size), "          0");
     // The type comes from the file name alone: a dot in a folder name gives none.
     EXPECT_EQ(m.files.field(at["README"], Type), "");
@@ -215,6 +218,64 @@ TEST_F(ListingTest, TreeWalksSkipLinksSpecialFilesAndUnstorableNames) {
     EXPECT_NE(log.find("Folder left out of the list (its name holds a line break or character 31): " +
                        env.path("t/bad?dir/")),
               std::string::npos);
+}
+
+namespace {
+// Folders nested until their path is longer than the system takes (4,096
+// bytes), made and removed through folder handles.
+class DeepTree {
+public:
+    DeepTree(const std::string& base, int levels) : name_(200, 'd') {
+        fds_.push_back(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        path_ = base;
+        for (int i = 0; i < levels && fds_.back() >= 0; ++i) {
+            ::mkdirat(fds_.back(), name_.c_str(), 0755);
+            fds_.push_back(::openat(fds_.back(), name_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            path_ += "/" + name_;
+            if (path_.size() < 4096) readable_ = path_;
+            else if (tooLong_.empty()) tooLong_ = path_;
+        }
+    }
+    ~DeepTree() {
+        for (size_t i = fds_.size() - 1; i > 0; --i) {
+            ::close(fds_[i]);
+            ::unlinkat(fds_[i - 1], name_.c_str(), AT_REMOVEDIR);
+        }
+        ::close(fds_[0]);
+    }
+    bool made() const { return fds_.back() >= 0; }
+    const std::string& lastReadable() const { return readable_; }
+    const std::string& firstTooLong() const { return tooLong_; }
+
+private:
+    std::string name_, path_, readable_, tooLong_;
+    std::vector<int> fds_;
+};
+} // namespace
+
+TEST_F(ListingTest, FoldersThatCannotBeReadAreLoggedWithTheirReason) {
+    file("t/a.txt");
+    env.mkdir("t/deep");
+    DeepTree deep(env.path("t/deep"), 22);
+    ASSERT_TRUE(deep.made());
+    ASSERT_FALSE(deep.firstTooLong().empty());
+    ASSERT_TRUE(BuildListing(m, input({env.path("t") + "/*", env.path("gone") + "/"})));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"t/a.txt"}));
+    // The deepest folder that can still be named is listed; the one below it and
+    // the entry that names no folder are left out, each with its reason.
+    EXPECT_EQ(m.lstAllPaths.back(), env.path("gone") + "/");
+    EXPECT_EQ(m.lstAllPaths[m.lstAllPaths.size() - 2], deep.lastReadable());
+    EXPECT_EQ(m.skippedFolders, 2);
+    const std::string log = env.read("dirroll.log");
+    EXPECT_NE(log.find("Folder left out of the list (it could not be read: File name too long): " + deep.firstTooLong()),
+              std::string::npos);
+    EXPECT_NE(log.find("Folder left out of the list (it could not be read: No such file or directory): " +
+                       env.path("gone") + "/"),
+              std::string::npos);
+
+    // The next run counts afresh.
+    ASSERT_TRUE(BuildListing(m, input({env.path("t") + "/"})));
+    EXPECT_EQ(m.skippedFolders, 0);
 }
 
 TEST_F(ListingTest, EmptyFolderEntriesOpenNothing) {
@@ -446,7 +507,7 @@ TEST_F(ListingTest, AHaltedRefreshLeavesTheSavedListWhole) {
     for (int i = 0; i < 70; ++i) file("p/f" + std::to_string(i) + ".txt");
     file("p/sub/deeper/x.txt");
     env.write("Docs.pro", "P" + env.path("p") + "/*\r\nX*.*\r\nS01/01/1984\r\nE12/31/2999\r\n");
-    const std::string old = ";DR old list\r\n\x1fold.txt\x1f/nowhere/\x1f          1\x1fTXT\x1f2020-01-01 00:00\x1f\r\n";
+    const std::string old = ";DR old list\r\n\x1fold.txt\x1f/nowhere/\x1f          1\x1fTXT\x1f" "2020-01-01 00:00\x1f\r\n";
     struct Case {
         const char* when;
         std::function<bool()> pressHalt;
