@@ -55,6 +55,51 @@ int openForInput(const std::string& path, std::string& why) {
 
 } // namespace
 
+RegularFileReader::RegularFileReader(const std::string& path) {
+    int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error_ = std::strerror(path.empty() ? ENOENT : errno);
+        return;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error_ = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+    size_ = static_cast<uint64_t>(st.st_size);
+}
+
+RegularFileReader::~RegularFileReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool RegularFileReader::readAt(uint64_t off, void* buf, size_t n) const {
+    if (fd_ < 0 || off > size_ || n > size_ - off) return false;
+    auto* p = static_cast<unsigned char*>(buf);
+    while (n > 0) {
+        ssize_t r = ::pread(fd_, p, n, static_cast<off_t>(off));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        off += static_cast<uint64_t>(r);
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+ssize_t RegularFileReader::read(void* buf, size_t n) {
+    if (fd_ < 0) return -1;
+    n = static_cast<size_t>(std::min<uint64_t>(n, size_ - pos_));
+    if (n == 0) return 0;
+    ssize_t r;
+    do r = ::pread(fd_, buf, n, static_cast<off_t>(pos_));
+    while (r < 0 && errno == EINTR);
+    if (r > 0) pos_ += static_cast<uint64_t>(r);
+    return r;
+}
+
 cFileIO::~cFileIO() { closeFile(); }
 
 bool cFileIO::Exists() const {

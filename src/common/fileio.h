@@ -1,13 +1,44 @@
 #pragma once
 // Text files read and written a line at a time, and a growable 1-based list
 // of texts. Lines end at CR LF, CR or LF when read; written lines end with CR LF.
+#include <sys/types.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace dr {
+
+// A user's file opened for reading. Only a regular file is opened, and
+// without blocking, so a pipe or device named like a document (song.mp3,
+// pic.jpg) never hangs a reader; reads never go past the size the file had
+// when opened. Closed on destruction.
+class RegularFileReader {
+public:
+    explicit RegularFileReader(const std::string& path);
+    ~RegularFileReader();
+    RegularFileReader(const RegularFileReader&) = delete;
+    RegularFileReader& operator=(const RegularFileReader&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+    uint64_t size() const { return size_; }
+    // Exactly n bytes at off; false when they lie beyond the size or cannot be read.
+    bool readAt(uint64_t off, void* buf, size_t n) const;
+    // Up to n bytes from the current position, never past the size; 0 at the
+    // end, -1 on an error.
+    ssize_t read(void* buf, size_t n);
+    // Why the file was not opened: the system's error text.
+    const std::string& error() const { return error_; }
+
+private:
+    int fd_ = -1;
+    uint64_t size_ = 0;
+    uint64_t pos_ = 0;
+    std::string error_;
+};
 
 class cFileIO {
 public:

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/runtime.h"
+
 namespace dr {
 
 Answer defaultAnswer(const MessageRequest& req) {
@@ -23,6 +25,12 @@ HeadlessHost::HeadlessHost(std::function<void(const std::string&)> logSink, bool
 void HeadlessHost::report(const std::string& what) {
     if (sink_) sink_(what);
     if (toStderr_) std::fprintf(stderr, "%s\n", what.c_str());
+}
+
+void HeadlessHost::notice(const std::string& line) {
+    if (!toStderr_) return;
+    const std::string& name = rt().programName;
+    std::fprintf(stderr, "%s%s%s\n", name.c_str(), name.empty() ? "" : ": ", line.c_str());
 }
 
 static std::string oneLine(std::string s) {

@@ -47,6 +47,9 @@ public:
     virtual void setBusy(bool busy) = 0;
     virtual void doEvents() = 0; // let pending window events run
     virtual void repaint() = 0;
+    // One line for whoever watches an unattended run: what failed and why, or
+    // what was left out. The log has it too; a window shows nothing.
+    virtual void notice(const std::string& /*line*/) {}
 
     // Short forms for the common boxes.
     Answer message(const std::string& text, const std::string& title = "", Buttons b = Buttons::OK,
@@ -85,6 +88,8 @@ public:
     void setBusy(bool) override {}
     void doEvents() override {}
     void repaint() override {}
+    // On stderr (when this host writes there), with the program's name in front.
+    void notice(const std::string& line) override;
 
 private:
     void report(const std::string& what);

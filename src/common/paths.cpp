@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/atomic_file.h"
 #include "common/format.h"
 #include "common/listrules.h"
 #include "common/log.h"
@@ -19,24 +20,27 @@ namespace dr {
 bool CheckFolderWritable(std::string& folder) {
     if (Trim(folder).empty()) return false;
     if (folder.back() != '/') folder += '/';
-    std::string probe = folder + Trim(rt().programName) + ".tmp";
-    ::unlink(probe.c_str());
+    // A name of our own, created exclusively: a file of the user's that
+    // happens to bear the program's name is never touched, nor a link followed.
+    const std::string pattern = folder + Trim(rt().programName) + ".XXXXXX.tmp";
+    std::string probe = pattern;
     static constexpr std::string_view kText =
         "this is a temp file to check the datapath   \r\n"
         "You can delete it to save space (wow - 100 bytes!)\r\n"
         "\r\n";
     bool ok = false;
-    // O_EXCL: the old probe is gone, so whatever sits there now is not ours to write through.
-    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = ::mkostemps(probe.data(), 4, O_CLOEXEC);
     if (fd >= 0) {
-        ok = ::write(fd, kText.data(), kText.size()) == static_cast<ssize_t>(kText.size());
+        ok = writeAll(fd, kText);
         if (::close(fd) != 0) ok = false;
+        // Ours alone, and only a test: it does not stay behind.
+        ::unlink(probe.c_str());
     }
     if (ok) return true;
     appLog().log("There was an error creating the file in the directory '" + folder + "' ", 0);
     host().message("There was an error writing to the directory '" + folder + "' \r\n" +
                        "It may not exist, or you may not have write permissions to it.\r\n" +
-                       "Another reason could be that the temporary file \r\n" + "(" + probe + ")\r\n" +
+                       "Another reason could be that the temporary file \r\n" + "(" + pattern + ")\r\n" +
                        " is in use by another application.",
                    "Problem writing to Directory", Buttons::OK, Icon::Critical);
     return false;
@@ -65,7 +69,8 @@ std::string GetSpecialFolder(int csidlNumber) {
 std::string GetMyDocumentsFolder() { return GetSpecialFolder(csidl::kPersonal); }
 std::string GetRecentFolder() { return GetSpecialFolder(csidl::kRecent); }
 
-void walkFolderTree(const std::string& folder, const std::function<bool(const std::string&)>& fn) {
+void walkFolderTree(const std::string& folder, const std::function<bool(const std::string&)>& fn,
+                    const std::function<void(const std::string& folder, const std::string& why)>& skipped) {
     std::string root = folder;
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     if (root.empty()) return;
@@ -80,20 +85,26 @@ void walkFolderTree(const std::string& folder, const std::function<bool(const st
     std::set<std::pair<uint64_t, uint64_t>> seen;
     // The folder asked for may itself be a link; only links met below it are skipped.
     auto enter = [&](const std::string& path, bool isRoot) -> bool {
-        FileStat st;
-        if (!platform().fileStat(path, st, !isRoot) || !st.isDir) return true;
-        if (!seen.insert({st.dev, st.ino}).second) return true;
         Level lv;
-        bool readable = platform().listFolder(path, false, [&](const Platform::DirEntry& e) {
-            if (e.isDir) {
-                std::string child = path;
-                if (child.back() != '/') child += '/';
-                child.append(e.name, e.nameLen);
-                lv.children.push_back(std::move(child));
-            }
+        std::string why;
+        bool readable = platform().listFolderWhy(
+            path, false,
+            [&](const Platform::DirEntry& e) {
+                if (e.isDir) {
+                    std::string child = path;
+                    if (child.back() != '/') child += '/';
+                    child.append(e.name, e.nameLen);
+                    lv.children.push_back(std::move(child));
+                }
+                return true;
+            },
+            why);
+        if (!readable) { // vanished, no access, too long: skipped with its tree
+            if (skipped) skipped(path, why);
             return true;
-        });
-        if (!readable) return true; // vanished or no access: skipped with its tree
+        }
+        FileStat st;
+        if (platform().fileStat(path, st, !isRoot) && !seen.insert({st.dev, st.ino}).second) return true;
         if (!fn(path)) return false;
         stack.push_back(std::move(lv));
         return true;
@@ -132,6 +143,29 @@ void ScanFolderTree(ListView& list, const std::string& folder) {
         return true;
     });
     host().setBusy(false);
+}
+
+std::string ResolveOnDisk(const std::string& path) {
+    FileStat st;
+    if (platform().fileStat(path, st) && st.exists) return path;
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return path;
+    std::string_view stem(name.data(), dot + 1); // the name and its dot, matched exactly
+    std::string found;
+    platform().listFolder(folder, false, [&](const Platform::DirEntry& e) {
+        std::string_view n(e.name, e.nameLen);
+        if (n.size() == name.size() && n.substr(0, stem.size()) == stem &&
+            iequals(n.substr(stem.size()), std::string_view(name).substr(stem.size()))) {
+            found.assign(n);
+            return false;
+        }
+        return true;
+    });
+    if (found.empty()) return path;
+    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + found;
 }
 
 uint64_t FileSizeOf(const std::string& path) {

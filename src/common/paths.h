@@ -22,8 +22,10 @@ constexpr int kProfile = 40;
 } // namespace csidl
 
 // True when a file can be created in folder. Appends '/' to the caller's
-// folder when missing and leaves the probe file "<program>.tmp" in it. On a
-// failure logs at level 0 and shows "Problem writing to Directory".
+// folder when missing. The probe file "<program>.XXXXXX.tmp" has a name of
+// its own, is created exclusively and removed again, so no file already in
+// the folder is touched. On a failure logs at level 0 and shows "Problem
+// writing to Directory".
 // A folder that is blank gives false at once.
 bool CheckFolderWritable(std::string& folder);
 
@@ -40,15 +42,22 @@ std::string GetRecentFolder();
 // before its subfolders, subfolders in the order the file system lists them,
 // letting events run before each subfolder. Paths come as the file system
 // gives them: no trailing '/' (except "/" itself). Folders that cannot be
-// read (no access, vanished) are skipped with their trees. Links are not
-// followed. fn returns false to stop the walk.
-void walkFolderTree(const std::string& folder, const std::function<bool(const std::string&)>& fn);
+// read (no access, vanished, a path too long) are skipped with their trees,
+// each told to `skipped` with the system's reason when it is given. Links
+// are not followed. fn returns false to stop the walk.
+void walkFolderTree(const std::string& folder, const std::function<bool(const std::string&)>& fn,
+                    const std::function<void(const std::string& folder, const std::string& why)>& skipped = {});
 
 // Adds the folder and every folder below it (walkFolderTree's order) as items
 // or rows; a folder is not added when the last item or row already has
 // exactly its text. Shows the busy pointer meanwhile.
 void ScanFolderTree(ListBox& list, const std::string& folder);
 void ScanFolderTree(ListView& list, const std::string& folder);
+
+// A path of a name and an extension: the path itself when it exists, else the
+// file of its folder with that name and the extension in another case (the
+// name before the extension keeps its case), else the path unchanged.
+std::string ResolveOnDisk(const std::string& path);
 
 // The size in bytes of a file (links followed); 0 when it cannot be read or
 // is not a regular file.

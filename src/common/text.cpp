@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/atomic_file.h"
 #include "common/format.h"
@@ -81,16 +82,22 @@ bool FileExists(const std::string& path) {
 namespace {
 
 // Copies the bytes of from into a new file beside to and renames it over to.
-bool copyReplacing(const std::string& from, const std::string& to) {
+// `why` gets the reason of a failure.
+bool copyReplacing(const std::string& from, const std::string& to, std::string& why) {
     int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0) return false;
+    if (in < 0) {
+        why = std::string("cannot open the source: ") + std::strerror(errno);
+        return false;
+    }
     struct stat sst;
     if (::fstat(in, &sst) != 0 || !S_ISREG(sst.st_mode)) {
+        why = "the source is not a regular file";
         ::close(in);
         return false;
     }
     AtomicFile out;
     if (!out.open(to, {.sync = false, .mode = int(sst.st_mode & 0777)})) {
+        why = out.error();
         ::close(in);
         return false;
     }
@@ -102,7 +109,14 @@ bool copyReplacing(const std::string& from, const std::string& to) {
     while (left > 0) {
         ssize_t n = ::read(in, buf.data(), size_t(std::min<uint64_t>(kBuf, left)));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
+        if (n < 0) {
+            ok = false;
+            why = std::string("cannot read the source: ") + std::strerror(errno);
+        }
+        if (n == 0) {
+            ok = false;
+            why = "the source became shorter while it was copied";
+        }
         if (n <= 0) break;
         out.write(std::string_view(buf.data(), size_t(n)));
         left -= uint64_t(n);
@@ -114,38 +128,49 @@ bool copyReplacing(const std::string& from, const std::string& to) {
         do n = ::read(in, &probe, 1);
         while (n < 0 && errno == EINTR);
         ok = n == 0;
+        if (n < 0) why = std::string("cannot read the source: ") + std::strerror(errno);
+        else if (n > 0) why = "the source grew while it was copied";
     }
     ::close(in);
     if (!ok) {
         out.abandon();
         return false;
     }
-    return out.commit();
+    if (!out.commit()) {
+        why = out.error();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
 bool SafeFileCopy(const std::string& source, const std::string& target, bool skipBackup, bool reportNotShown,
-                  bool /*keepError*/) {
+                  bool /*keepError*/, std::string* whyOut) {
+    std::string why;
     if (!skipBackup) {
         std::string backup = target + ".BAK";
         ::unlink(backup.c_str());
         FileStat tst;
-        if (platform().fileStat(target, tst) && tst.isRegular) copyReplacing(target, backup);
+        if (platform().fileStat(target, tst) && tst.isRegular) copyReplacing(target, backup, why);
     }
     if (!FileExists(source)) {
         appLog().log("SafeFileCopy Failed - source file doesnt exist: " + source, 0);
+        if (whyOut) *whyOut = "the source does not exist";
         return false;
     }
     bool ok;
     FileStat sst, tst;
     if (platform().fileStat(source, sst) && platform().fileStat(target, tst) && sst.dev == tst.dev &&
-        sst.ino == tst.ino)
+        sst.ino == tst.ino) {
         ok = false; // the same file: replacing it would copy nothing
-    else
-        ok = copyReplacing(source, target);
+        why = "source and target are the same file";
+    } else {
+        ok = copyReplacing(source, target, why);
+    }
     if (!ok) {
-        appLog().log("SafeFileCopy Failed to copy " + source + " to " + target, 0);
+        if (whyOut) *whyOut = why;
+        appLog().log("SafeFileCopy Failed to copy " + source + " to " + target + " - " + why, 0);
         if (reportNotShown)
             appLog().log("MSGBOX NOT SHOWN - Error copying the file \r\n" + source + "  to \r\n" + target, 0);
     }

@@ -48,12 +48,13 @@ bool FileExists(const std::string& path);
 // "SafeFileCopy Failed - source file doesnt exist: <source>" and copies
 // nothing. The copy goes to a temporary file beside the target, which then
 // replaces it, so a failed copy leaves the old target whole. A failure logs
-// "SafeFileCopy Failed to copy <source> to <target>" (and, with
+// "SafeFileCopy Failed to copy <source> to <target> - <reason>" (and, with
 // reportNotShown, the "MSGBOX NOT SHOWN" line) at level 0. Never shows a box.
 // Returns true when the target now holds a copy of the source; keepError has
-// no further effect (the result always tells).
+// no further effect (the result always tells). `why` gets the reason of a
+// failure (the system's error text where there is one).
 bool SafeFileCopy(const std::string& source, const std::string& target, bool skipBackup = false,
-                  bool reportNotShown = false, bool keepError = false);
+                  bool reportNotShown = false, bool keepError = false, std::string* why = nullptr);
 
 // ---- Clock times "hh:mm:ss" ----------------------------------------------------
 std::string FormatClockTime(const DateTime& t);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/fileio.h"
 #include "common/format.h"
 
 namespace dr {
@@ -57,24 +58,12 @@ private:
 
 class FileSource : public Source {
 public:
-    FileSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
-    uint64_t size() const override { return size_; }
-    bool readAt(uint64_t off, void* dst, size_t n) const override {
-        auto* p = static_cast<uint8_t*>(dst);
-        while (n > 0) {
-            ssize_t r = ::pread(fd_, p, n, static_cast<off_t>(off));
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) return false;
-            p += r;
-            off += static_cast<uint64_t>(r);
-            n -= static_cast<size_t>(r);
-        }
-        return true;
-    }
+    explicit FileSource(const RegularFileReader& file) : file_(file) {}
+    uint64_t size() const override { return file_.size(); }
+    bool readAt(uint64_t off, void* dst, size_t n) const override { return file_.readAt(off, dst, n); }
 
 private:
-    int fd_;
-    uint64_t size_;
+    const RegularFileReader& file_;
 };
 
 struct Section {
@@ -327,17 +316,11 @@ bool readVersionResource(std::span<const uint8_t> image, VersionResource& out) {
 }
 
 bool readVersionResourceFile(const std::string& path, VersionResource& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = false;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        FileSource src(fd, static_cast<uint64_t>(st.st_size));
-        std::vector<uint8_t> block;
-        ok = locateVersionBlock(src, block) && parseVersionBlock(block, out);
-    }
-    ::close(fd);
-    return ok;
+    RegularFileReader file(path);
+    if (!file.ok()) return false;
+    FileSource src(file);
+    std::vector<uint8_t> block;
+    return locateVersionBlock(src, block) && parseVersionBlock(block, out);
 }
 
 std::string versionInfoTextOf(const VersionResource& res) {

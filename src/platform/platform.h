@@ -94,6 +94,15 @@ public:
     // examined; entries that vanished meanwhile are left out.
     virtual bool listFolder(const std::string& folder, bool withStat,
                             const std::function<bool(const DirEntry&)>& fn) = 0;
+    // The same; when the folder cannot be opened, `why` gets the system's
+    // reason ("Permission denied", "File name too long"), so that a skipped
+    // folder can be reported.
+    virtual bool listFolderWhy(const std::string& folder, bool withStat,
+                               const std::function<bool(const DirEntry&)>& fn, std::string& why) {
+        bool ok = listFolder(folder, withStat, fn);
+        if (!ok) why = "cannot be opened";
+        return ok;
+    }
 
     // Opens a document, folder, web or mail address with the desktop's opener;
     // an executable target is started directly. Returns a launch:: code.

@@ -923,8 +923,17 @@ public:
 
     bool listFolder(const std::string& folder, bool withStat,
                     const std::function<bool(const DirEntry&)>& fn) override {
+        std::string why;
+        return listFolderWhy(folder, withStat, fn, why);
+    }
+
+    bool listFolderWhy(const std::string& folder, bool withStat, const std::function<bool(const DirEntry&)>& fn,
+                       std::string& why) override {
         Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (dir.get() < 0) return false;
+        if (dir.get() < 0) {
+            why = std::strerror(errno);
+            return false;
+        }
         DentsBuffer buf;
         FileStat st;
         DirEntry e{};

@@ -27,6 +27,10 @@ public:
     bool listFolder(const std::string& f, bool withStat, const std::function<bool(const DirEntry&)>& fn) override {
         return real_->listFolder(f, withStat, fn);
     }
+    bool listFolderWhy(const std::string& f, bool withStat, const std::function<bool(const DirEntry&)>& fn,
+                       std::string& why) override {
+        return real_->listFolderWhy(f, withStat, fn, why);
+    }
     int openDocument(const std::string&, const std::string&) override { return dr::launch::kUnknown; }
     bool startProgram(const std::vector<std::string>&) override { return false; }
     int runProgramAndWait(const std::vector<std::string>&, const std::function<void()>&) override { return -1; }

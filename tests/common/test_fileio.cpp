@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "common/fileio.h"
@@ -12,6 +13,13 @@ using drtest::EnvTest;
 namespace {
 
 using V = std::vector<std::string>;
+
+void writeFileAppend(const std::string& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "ab");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
 const std::string kStamp = "2026-12-11, 10:30:00, testpc, tester, ";
 
 // The lines the usual loop sees: while moreData, getLine.
@@ -251,4 +259,28 @@ TEST_F(EnvTest, ArrayDiskRoundTrip) {
     EXPECT_EQ(a.LoadFromDisk(env.path("missing.txt")), -1);
     EXPECT_EQ(a.Count(), 5u);
     EXPECT_TRUE(env.host.scriptUsedUp());
+}
+
+TEST_F(EnvTest, RegularFileReaderReadsRegularFilesUpToTheirSizeOnly) {
+    env.write("a.bin", "0123456789");
+    RegularFileReader r(env.path("a.bin"));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.size(), 10u);
+    char buf[16] = {};
+    EXPECT_TRUE(r.readAt(6, buf, 4));
+    EXPECT_EQ(std::string(buf, 4), "6789");
+    EXPECT_FALSE(r.readAt(7, buf, 4)) << "past the size";
+    // Bytes added after opening are not read.
+    writeFileAppend(env.path("a.bin"), "more");
+    std::string all;
+    for (ssize_t n; (n = r.read(buf, 3)) > 0;) all.append(buf, size_t(n));
+    EXPECT_EQ(all, "0123456789");
+
+    env.mkdir("folder");
+    for (const std::string& p : {env.path("folder"), std::string("/dev/null"), env.path("missing"), std::string()}) {
+        RegularFileReader no(p);
+        EXPECT_FALSE(no.ok()) << p;
+        EXPECT_FALSE(no.error().empty()) << p;
+        EXPECT_FALSE(no.readAt(0, buf, 1)) << p;
+    }
 }

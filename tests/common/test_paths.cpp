@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -24,18 +27,25 @@ protected:
     std::string log() const { return env.read("dirroll.log"); }
 };
 
-TEST_F(PathsTest, WritableFolderKeepsTheProbeAndGainsASeparator) {
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(PathsTest, WritableFolderGainsASeparatorAndKeepsOnlyTheUsersFiles) {
     env.mkdir("data");
+    // The user's own files, one of them bearing the old fixed probe name.
+    env.write("data/dirroll.tmp", "the user's notes");
+    env.write("data/other.txt", "x");
     std::string folder = env.path("data");
     EXPECT_TRUE(CheckFolderWritable(folder));
     EXPECT_EQ(folder, env.path("data") + "/");
-    EXPECT_EQ(env.read("data/dirroll.tmp"),
-              "this is a temp file to check the datapath   \r\n"
-              "You can delete it to save space (wow - 100 bytes!)\r\n\r\n");
-    // An old probe is replaced, not appended to.
     EXPECT_TRUE(CheckFolderWritable(folder));
     EXPECT_EQ(folder, env.path("data") + "/");
-    EXPECT_EQ(env.read("data/dirroll.tmp").size(), 100u);
+    EXPECT_EQ(env.read("data/dirroll.tmp"), "the user's notes");
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"dirroll.tmp", "other.txt"})) << "no probe stays";
     EXPECT_TRUE(env.host.boxes.empty());
 }
 
@@ -60,7 +70,7 @@ TEST_F(PathsTest, UnwritableFolderLogsAndShowsTheProblem) {
         EXPECT_EQ(box.req.text,
                   "There was an error writing to the directory '" + folder + "' \r\n"
                   "It may not exist, or you may not have write permissions to it.\r\n"
-                  "Another reason could be that the temporary file \r\n(" + folder + "dirroll.tmp)\r\n"
+                  "Another reason could be that the temporary file \r\n(" + folder + "dirroll.XXXXXX.tmp)\r\n"
                   " is in use by another application.");
         EXPECT_NE(log().find("There was an error creating the file in the directory '" + folder + "' \r\n"),
                   std::string::npos);
@@ -68,19 +78,20 @@ TEST_F(PathsTest, UnwritableFolderLogsAndShowsTheProblem) {
     EXPECT_TRUE(env.host.scriptUsedUp());
 }
 
-TEST_F(PathsTest, ProbeNeverWritesThroughALink) {
-    env.mkdir("data");
+TEST_F(PathsTest, ProbeNeverTouchesWhatBearsTheProgramsName) {
     env.write("victim", "precious");
-    // Something puts a directory where the probe goes: it cannot be deleted, so the test fails safely.
-    env.mkdir("data/dirroll.tmp");
-    std::string folder = env.path("data");
-    env.host.expectBox(Answer::OK, "There was an error writing");
-    EXPECT_FALSE(CheckFolderWritable(folder));
-    // A link in its place is removed, not followed.
-    ::rmdir(env.path("data/dirroll.tmp").c_str());
-    ASSERT_EQ(::symlink(env.path("victim").c_str(), env.path("data/dirroll.tmp").c_str()), 0);
-    EXPECT_TRUE(CheckFolderWritable(folder));
+    // A folder, or a link, where the old fixed probe name was: both stay as they are.
+    env.mkdir("withdir/dirroll.tmp");
+    env.mkdir("withlink");
+    ASSERT_EQ(::symlink(env.path("victim").c_str(), env.path("withlink/dirroll.tmp").c_str()), 0);
+    for (const char* name : {"withdir", "withlink"}) {
+        std::string folder = env.path(name);
+        EXPECT_TRUE(CheckFolderWritable(folder)) << name;
+        EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"dirroll.tmp"})) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(env.path("withdir/dirroll.tmp")));
     EXPECT_EQ(env.read("victim"), "precious");
+    EXPECT_EQ(env.read("withlink/dirroll.tmp"), "precious");
 }
 
 class FakeFolders : public drtest::ForwardingPlatform {
@@ -99,6 +110,14 @@ public:
     bool listFolder(const std::string& f, bool withStat, const std::function<bool(const DirEntry&)>& fn) override {
         if (unreadable.count(f)) return false;
         return real_->listFolder(f, withStat, fn);
+    }
+    bool listFolderWhy(const std::string& f, bool withStat, const std::function<bool(const DirEntry&)>& fn,
+                       std::string& why) override {
+        if (unreadable.count(f)) {
+            why = "Permission denied";
+            return false;
+        }
+        return real_->listFolderWhy(f, withStat, fn, why);
     }
 };
 
@@ -196,6 +215,14 @@ TEST_F(PathsTest, ScanFolderTreeSkipsLinksUnreadableAndVanishedFolders) {
     ScanFolderTree(none, "");
     EXPECT_TRUE(none.rows.empty());
     EXPECT_TRUE(env.host.boxes.empty());
+
+    // A walk can be told of every folder it leaves out, with the reason.
+    std::vector<std::string> skipped;
+    auto tell = [&](const std::string& f, const std::string& why) { skipped.push_back(f + ": " + why); };
+    walkFolderTree(root, [](const std::string&) { return true; }, tell);
+    walkFolderTree(env.path("vanished"), [](const std::string&) { return true; }, tell);
+    EXPECT_EQ(skipped, (std::vector<std::string>{root + "/secret: Permission denied",
+                                                 env.path("vanished") + ": " + std::strerror(ENOENT)}));
 }
 
 TEST_F(PathsTest, WalkFolderTreeStopsWhenAsked) {
@@ -212,6 +239,20 @@ TEST_F(PathsTest, WalkFolderTreeStopsWhenAsked) {
     EXPECT_EQ(all[0], "/");
     EXPECT_EQ(all[1].rfind("/", 0), 0u);
     EXPECT_NE(all[1].substr(0, 2), "//");
+}
+
+TEST_F(PathsTest, ResolveOnDiskFindsTheExtensionInAnyCase) {
+    for (const char* f : {"a.pro", "B.PRO", "x.tar.GZ", "sub/C.Pro"}) env.write(f, "");
+    struct Case {
+        const char* asked;
+        const char* found;
+    } cases[] = {
+        {"B.pro", "B.PRO"},   {"a.pro", "a.pro"},
+        {"b.pro", "b.pro"},   // the name before the extension keeps its case
+        {"x.tar.gz", "x.tar.GZ"}, {"X.TAR.gz", "X.TAR.gz"},
+        {"sub/C.PRO", "sub/C.Pro"}, {"none.DR", "none.DR"}, {"noext", "noext"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ResolveOnDisk(env.path(c.asked)), env.path(c.found)) << c.asked;
 }
 
 TEST_F(PathsTest, FileSizeOfRegularFilesOnly) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,10 +163,13 @@ TEST_F(TextEnvTest, SafeFileCopyCopiesLargeFilesWhole) {
 TEST_F(TextEnvTest, AFailedCopyNeverDestroysTheTarget) {
     env.write("target.dr", "keep me");
     // Opens as a regular file but fails on the first read.
-    EXPECT_FALSE(SafeFileCopy("/proc/self/mem", env.path("target.dr"), true, true));
+    std::string why;
+    EXPECT_FALSE(SafeFileCopy("/proc/self/mem", env.path("target.dr"), true, true, false, &why));
     EXPECT_EQ(env.read("target.dr"), "keep me");
-    const std::string want = "SafeFileCopy Failed to copy /proc/self/mem to " + env.path("target.dr") + "\r\n";
-    EXPECT_NE(log().find(want), std::string::npos);
+    EXPECT_EQ(why, std::string("cannot read the source: ") + std::strerror(EIO));
+    const std::string want =
+        "SafeFileCopy Failed to copy /proc/self/mem to " + env.path("target.dr") + " - " + why + "\r\n";
+    EXPECT_NE(log().find(want), std::string::npos) << log();
     EXPECT_NE(log().find("MSGBOX NOT SHOWN - Error copying the file \r\n/proc/self/mem  to \r\n" +
                          env.path("target.dr") + "\r\n"),
               std::string::npos);
@@ -171,16 +177,23 @@ TEST_F(TextEnvTest, AFailedCopyNeverDestroysTheTarget) {
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(env.folder())) ++n;
     EXPECT_EQ(n, 2) << "no temporary file is left behind"; // target.dr and the log
 
-    // A folder as the source, or a folder in the target's place: logged, nothing replaced.
+    // A folder as the source, or a folder in the target's place: logged with
+    // the reason, nothing replaced.
     env.mkdir("adir");
-    EXPECT_FALSE(SafeFileCopy(env.path("adir"), env.path("target.dr"), true));
+    EXPECT_FALSE(SafeFileCopy(env.path("adir"), env.path("target.dr"), true, false, false, &why));
+    EXPECT_EQ(why, "the source is not a regular file");
     EXPECT_EQ(env.read("target.dr"), "keep me");
     env.write("src.dr", "x");
     env.mkdir("tdir");
-    EXPECT_FALSE(SafeFileCopy(env.path("src.dr"), env.path("tdir"), true));
+    EXPECT_FALSE(SafeFileCopy(env.path("src.dr"), env.path("tdir"), true, false, false, &why));
+    EXPECT_EQ(why, std::string("cannot replace the file: ") + std::strerror(EISDIR));
     EXPECT_TRUE(std::filesystem::is_directory(env.path("tdir")));
     // A target folder that does not exist.
-    EXPECT_FALSE(SafeFileCopy(env.path("src.dr"), env.path("no/such/t.dr"), true));
+    EXPECT_FALSE(SafeFileCopy(env.path("src.dr"), env.path("no/such/t.dr"), true, false, false, &why));
+    EXPECT_EQ(why, std::string("cannot create a file in the folder: ") + std::strerror(ENOENT));
+    EXPECT_NE(log().find("SafeFileCopy Failed to copy " + env.path("src.dr") + " to " + env.path("no/such/t.dr") +
+                         " - " + why + "\r\n"),
+              std::string::npos);
     EXPECT_EQ(log().find("MSGBOX NOT SHOWN", log().find("MSGBOX NOT SHOWN") + 1), std::string::npos)
         << "the second line only when asked for";
 }

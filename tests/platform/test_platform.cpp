@@ -726,6 +726,23 @@ TEST_F(PlatformTest, ListFolderFailsOnMissingFileAndUnreadableFolders) {
                   return !r && !called ? 0 : 1;
               }),
               0);
+
+    // Why a folder cannot be listed: the system's reason.
+    auto why = [&](const std::string& folder) {
+        std::string reason;
+        EXPECT_FALSE(plat->listFolderWhy(folder, false, [](const dr::Platform::DirEntry&) { return true; }, reason));
+        return reason;
+    };
+    EXPECT_EQ(why(env.path("missing")), std::strerror(ENOENT));
+    EXPECT_EQ(why(env.path("plain.txt")), std::strerror(ENOTDIR));
+    EXPECT_EQ(why(env.path("x") + "/" + std::string(4096, 'y')), std::strerror(ENAMETOOLONG));
+    EXPECT_EQ(runUnprivileged([&] {
+                  auto p = dr::makeNativePlatform();
+                  std::string reason;
+                  bool r = p->listFolderWhy(locked, false, [](const dr::Platform::DirEntry&) { return true; }, reason);
+                  return !r && reason == std::strerror(EACCES) ? 0 : 1;
+              }),
+              0);
 }
 
 TEST_F(PlatformTest, ListFolderStopsWhenAskedAndNestsSafely) {

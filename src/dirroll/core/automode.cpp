@@ -8,6 +8,7 @@
 #include "common/format.h"
 #include "common/launch.h"
 #include "common/log.h"
+#include "common/paths.h"
 #include "common/runtime.h"
 #include "common/name_prompt.h"
 #include "common/text.h"
@@ -86,6 +87,7 @@ public:
         }
     }
     void repaint() override { inner_.repaint(); }
+    void notice(const std::string& line) override { boxes_.notice(line); }
 
 private:
     Host& inner_;
@@ -117,6 +119,11 @@ AutomodeResult RunAutomode(const std::string& argument, MainModel& owner, const 
 
     AutomodePaths paths = AutomodePathsFor(argument);
     res.listPath = paths.list;
+    // A profile without date lines means any dates, as in the window; neither
+    // the unset dates nor those of an earlier run (dr-server runs several) apply.
+    owner.loading = true;
+    SelectDateRange(owner, AnyDates);
+    owner.loading = false;
     // A missing profile must not replace a good list with an empty one.
     if (!LoadProfile(owner, paths.profile)) {
         res.status = kExitMissingProfile;
@@ -124,8 +131,16 @@ AutomodeResult RunAutomode(const std::string& argument, MainModel& owner, const 
     }
     log.log("DEBUG - saved profile " + argument);
 
-    if (!BuildListing(owner, false)) {
+    const bool built = BuildListing(owner, false);
+    // Each folder is in the log with its reason; whoever watches learns how many.
+    if (owner.skippedFolders > 0)
+        host().notice(formatNumber(owner.skippedFolders, "###,###,###") + " folder" +
+                      (owner.skippedFolders == 1 ? "" : "s") + " could not be read and " +
+                      (owner.skippedFolders == 1 ? "was" : "were") + " left out of the list of " + argument +
+                      " (the log names each with its reason)");
+    if (!built) {
         log.log("DEBUG - halted while updating dirroll " + argument + " - no list written");
+        host().notice("the scan of " + argument + " was halted: no list written, " + paths.list + " is unchanged");
         res.status = kExitListFailed;
         return res;
     }
@@ -135,8 +150,11 @@ AutomodeResult RunAutomode(const std::string& argument, MainModel& owner, const 
     log.log("DEBUG - done  GetExtraInfoForFiles " + argument);
 
     res.files = static_cast<int64_t>(owner.files.size());
-    if (!SaveListViewToDATFile(owner.files, paths.list)) {
-        log.log("An error occurred printing to file " + paths.list);
+    std::string why;
+    if (!SaveListViewToDATFile(owner.files, paths.list, &why)) {
+        // On a full disk the log may not be written either: stderr says it too.
+        log.log("An error occurred printing to file " + paths.list + " Err = " + why);
+        host().notice("could not write the list " + paths.list + ": " + why);
         res.status = kExitListFailed;
         return res;
     }
@@ -146,7 +164,10 @@ AutomodeResult RunAutomode(const std::string& argument, MainModel& owner, const 
     if (!copyFolder.empty()) {
         std::string target = JoinPath(copyFolder, ExtractFileName(paths.list));
         log.log("Copying Dirroll to " + target);
-        if (!SafeFileCopy(paths.list, target, true)) res.status = kExitCopyFailed;
+        if (!SafeFileCopy(paths.list, target, true, false, false, &why)) {
+            host().notice("could not copy the list " + paths.list + " to " + target + ": " + why);
+            res.status = kExitCopyFailed;
+        }
     }
 
     const int64_t secs = end > start ? static_cast<int64_t>(end - start) : 0;

@@ -24,6 +24,7 @@ constexpr int kExitMissingProfile = 2;
 constexpr int kExitListFailed = 3;   // the scan was halted or the list could not be written
 constexpr int kExitCopyFailed = 4;   // the list was written but its copy failed
 constexpr int kExitNoConfig = 5;     // dr-server without dr-server.cfg
+constexpr int kExitNothingRan = 6;   // dr-server: no entry of dr-server.cfg names a profile
 
 struct AutomodeResult {
     int status = kExitOk;

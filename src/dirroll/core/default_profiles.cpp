@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "common/log.h"
+#include "common/paths.h"
 #include "common/runtime.h"
 #include "common/text.h"
 #include "dirroll/core/profiles.h"
@@ -24,33 +25,39 @@ namespace {
 //   "P$x/*"  a folder line; $program, $home, $documents, $pictures, $music and
 //            $downloads stand for those folders
 //   "P?..."  the same, written only when the folder (without the '*') exists
-//   "@docs"  the documents block, "@programs" the program-folders block
+//   "P~..."  the same, with the home folder in its place when it does not
+//            exist (a fresh account has no XDG folders)
+//   "@docs"  the documents block
 //   anything else is written as it stands
 struct ProfileTemplate {
     const char* fileName;
     std::vector<const char*> lines;
 };
 
-const std::vector<const char*> kDocumentsBlock = {"P?$documents/*", "~/.cache/", "~/.local/share/Trash/"};
-const std::vector<const char*> kProgramsBlock = {"P?/opt/*", "P?/usr/local/*", "P?$home/bin/*", "P?$home/apps/*"};
+const std::vector<const char*> kDocumentsBlock = {"P~$documents/*", "~/.cache/", "~/.local/share/Trash/"};
 
 const std::vector<ProfileTemplate>& templates() {
     static const std::vector<ProfileTemplate> s = {
         {"Dirroll Directory.pro", {"P$program", "X*.*"}},
         {"Graphics Files.pro",
-         {"P$program", "@docs", "P?$pictures/*", "X*.BMP", "X*.GIF", "X*.ICO", "X*.WMF", "X*.PNG", "X*.JPG",
-          "X*.JPEG"}},
+         {"P$program", "@docs", "P~$pictures/*", "X*.BMP", "X*.GIF", "X*.ICO", "X*.WMF", "X*.PNG", "X*.JPG",
+          "X*.JPEG", "X*.SVG", "X*.WEBP", "X*.TIF*"}},
         {"Audio and Music.pro",
-         {"P?$downloads/*", "P?$music/*", "@docs", "X*.MP3", "X*.OGG", "X*.WAV", "~/.cache/"}},
-        {"Document Files.pro", {"@docs", "X*.do*", "X*.xl*", "X*.md*", "X*.pu*", "X*.htm*", "X*.txt"}},
+         {"P?$downloads/*", "P~$music/*", "@docs", "X*.MP3", "X*.OGG", "X*.WAV", "X*.FLAC", "X*.OPUS", "X*.M4A",
+          "~/.cache/"}},
+        {"Document Files.pro",
+         {"@docs", "X*.do*", "X*.xl*", "X*.md*", "X*.pu*", "X*.htm*", "X*.txt", "X*.od*", "X*.pdf", "X*.rtf"}},
         {"Source Code.pro",
-         {"@docs", "P?$home/src/*", "P?$home/dev/src/*", "~/backup/", "~/bk/", "X*.VBW", "X*.VBP", "X*.FRM",
-          "X*.BAS", "X*.CLS", "X*.C", "X*.CPP", "X*.H", "X*.HH", "X*.ASP", "X*.HTM*", "X*.CJB", "X*.INC",
-          "X*.JAVA", "X*.JS", "X*.VBS"}},
-        {"Applications.pro", {"P/opt/*", "X*.EXE", "X*.COM", "X*.BAT"}},
-        {"System Configuration Files.pro",
-         {"P/etc/", "@programs", "XAUTOEXEC.*", "XCONFIG.*", "X*.INI", "X*.BAT", "X*.CFG", "X*.TXT", "X*.LOG",
-          "X*.CONF"}},
+         {"@docs", "P?$home/src/*", "P?$home/dev/src/*", "~/backup/", "~/bk/", "X*.VBW", "X*.VBP",
+          "X*.FRM", "X*.BAS", "X*.CLS", "X*.C", "X*.CPP", "X*.H", "X*.HH", "X*.ASP", "X*.HTM*", "X*.CJB", "X*.INC",
+          "X*.JAVA", "X*.JS", "X*.VBS", "X*.CC", "X*.CXX", "X*.HPP", "X*.PY", "X*.SH", "X*.RS", "X*.GO", "X*.TS",
+          "X*.PL", "X*.RB"}},
+        // Programs, scripts and desktop entries: everything in the folders that hold them.
+        {"Applications.pro",
+         {"P?/usr/local/bin/", "P?/usr/bin/", "P?$home/bin/", "P?$home/.local/bin/", "P?/usr/share/applications/",
+          "P?/usr/local/share/applications/", "P?$home/.local/share/applications/", "X*.*"}},
+        // Everything below /etc is configuration, with or without an extension.
+        {"System Configuration Files.pro", {"P/etc/*", "P?/usr/local/etc/*", "X*.*"}},
     };
     return s;
 }
@@ -73,8 +80,9 @@ bool isFolder(const std::string& path) {
 
 // Expands one folder line; false when it is not to be written.
 bool expandFolderLine(std::string_view line, const Folders& f, std::string& out) {
-    bool onlyIfExists = line.starts_with("P?");
-    line.remove_prefix(onlyIfExists ? 2 : 1);
+    const bool onlyIfExists = line.starts_with("P?");
+    const bool orHome = line.starts_with("P~");
+    line.remove_prefix(onlyIfExists || orHome ? 2 : 1);
     std::string path;
     if (line.starts_with("$")) {
         size_t end = line.find('/');
@@ -86,6 +94,7 @@ bool expandFolderLine(std::string_view line, const Folders& f, std::string& out)
                                   : var == "music"     ? &f.music
                                   : var == "downloads" ? &f.downloads
                                                        : nullptr;
+        if (orHome && (!base || !isFolder(*base))) base = &f.home;
         if (!base || base->empty()) return false;
         path = *base;
         if (end != std::string_view::npos) {
@@ -110,8 +119,6 @@ void expandInto(const std::vector<const char*>& templateLines, const Folders& f,
         std::string_view s(line);
         if (s == "@docs") {
             expandInto(kDocumentsBlock, f, out);
-        } else if (s == "@programs") {
-            expandInto(kProgramsBlock, f, out);
         } else if (s.starts_with("P")) {
             std::string l;
             if (expandFolderLine(s, f, l)) out.push_back(std::move(l));
@@ -122,6 +129,48 @@ void expandInto(const std::vector<const char*>& templateLines, const Folders& f,
 }
 
 
+// A folder line's folder without '*' and trailing '/', and whether it takes the tree.
+std::pair<std::string, bool> folderOfLine(std::string_view line) {
+    std::string_view p = line.substr(1);
+    const bool tree = p.ends_with('*');
+    if (tree) p.remove_suffix(1);
+    while (p.size() > 1 && p.ends_with('/')) p.remove_suffix(1);
+    return {std::string(p), tree};
+}
+
+bool below(const std::string& folder, const std::string& root) {
+    if (root == "/") return folder.size() > 1 && folder[0] == '/';
+    return folder.size() > root.size() && folder.starts_with(root) && folder[root.size()] == '/';
+}
+
+// Drops folder lines that another line already covers (the same folder, or a
+// folder inside another's tree), which would list their files twice: with
+// the home folder standing in for missing ones, several lines meet.
+void dropCoveredFolders(std::vector<std::string>& lines) {
+    std::vector<std::string> kept;
+    std::vector<std::pair<std::string, bool>> folders;
+    for (const std::string& l : lines)
+        if (l.starts_with("P")) folders.push_back(folderOfLine(l));
+    size_t i = 0;
+    for (const std::string& l : lines) {
+        if (!l.starts_with("P")) {
+            kept.push_back(l);
+            continue;
+        }
+        const auto& [fi, ti] = folders[i];
+        bool covered = false;
+        for (size_t j = 0; j < folders.size() && !covered; ++j) {
+            if (j == i) continue;
+            const auto& [fj, tj] = folders[j];
+            if (fi == fj) covered = (tj && !ti) || (tj == ti && j < i);
+            else covered = tj && below(fi, fj);
+        }
+        if (!covered) kept.push_back(l);
+        ++i;
+    }
+    lines = std::move(kept);
+}
+
 } // namespace
 
 std::vector<DefaultProfile> DefaultProfiles(const std::string& programFolder) {
@@ -130,6 +179,7 @@ std::vector<DefaultProfile> DefaultProfiles(const std::string& programFolder) {
     for (const ProfileTemplate& s : templates()) {
         DefaultProfile p{s.fileName, {kAnyDatesStart, kAnyDatesEnd}};
         expandInto(s.lines, f, p.lines);
+        dropCoveredFolders(p.lines);
         out.push_back(std::move(p));
     }
     return out;

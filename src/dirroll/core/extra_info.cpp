@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/fileio.h"
 #include "common/format.h"
 #include "common/runtime.h"
 #include "common/text.h"
@@ -19,36 +20,6 @@
 namespace dr::roll {
 
 namespace {
-
-// A file opened for reading, closed on scope exit.
-class ReadFd {
-public:
-    explicit ReadFd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~ReadFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    ReadFd(const ReadFd&) = delete;
-    ReadFd& operator=(const ReadFd&) = delete;
-    bool ok() const { return fd_ >= 0; }
-    int64_t size() const {
-        struct stat st{};
-        return ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
-    }
-    // Reads exactly n bytes at off; false when the file is shorter or unreadable.
-    bool readAt(int64_t off, void* buf, size_t n) const {
-        auto* p = static_cast<unsigned char*>(buf);
-        size_t done = 0;
-        while (done < n) {
-            ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(off + static_cast<int64_t>(done)));
-            if (r <= 0) return false;
-            done += static_cast<size_t>(r);
-        }
-        return true;
-    }
-
-private:
-    int fd_;
-};
 
 uint32_t be16(const unsigned char* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
 uint32_t le16(const unsigned char* p) { return static_cast<uint32_t>(p[1]) << 8 | p[0]; }
@@ -61,7 +32,7 @@ std::optional<PictureSize> sized(int64_t w, int64_t h) {
 }
 
 // Walks the JPEG markers up to the first frame header.
-std::optional<PictureSize> jpegSize(const ReadFd& f, int64_t fileSize) {
+std::optional<PictureSize> jpegSize(const RegularFileReader& f, int64_t fileSize) {
     int64_t pos = 2;
     unsigned char b[9];
     while (pos + 4 <= fileSize) {
@@ -100,26 +71,40 @@ bool isPictureType(std::string_view type) {
 
 } // namespace
 
-std::string ReadMp3Tag(const std::string& path) {
-    ReadFd f(path);
+std::optional<Mp3Tag> ReadMp3Fields(const std::string& path) {
+    RegularFileReader f(path);
     unsigned char block[128];
-    int64_t size = f.ok() ? f.size() : -1;
-    if (size < 128 || !f.readAt(size - 128, block, sizeof block) || block[0] != 'T' || block[1] != 'A' ||
-        block[2] != 'G')
-        return "No tag";
-    std::string out;
+    if (!f.ok() || f.size() < 128 || !f.readAt(f.size() - 128, block, sizeof block) || block[0] != 'T' ||
+        block[1] != 'A' || block[2] != 'G')
+        return std::nullopt;
+    Mp3Tag tag;
+    std::string* fields[5] = {&tag.title, &tag.artist, &tag.album, &tag.year, &tag.comment};
     for (int i = 0; i < 5; ++i) {
         std::string_view field(reinterpret_cast<const char*>(block) + kTagOffsets[i],
                                static_cast<size_t>(kTagLengths[i]));
+        *fields[i] = FlattenLineBreaks(CutAtNull(field));
+    }
+    return tag;
+}
+
+std::string ReadMp3Tag(const std::string& path) {
+    std::optional<Mp3Tag> tag = ReadMp3Fields(path);
+    if (!tag) return "No tag";
+    const std::string* fields[5] = {&tag->title, &tag->artist, &tag->album, &tag->year, &tag->comment};
+    std::string out;
+    for (int i = 0; i < 5; ++i) {
         out += kTagLabels[i];
-        out += FlattenLineBreaks(CutAtNull(field));
+        out += *fields[i];
         out += "\r\n";
     }
     return out;
 }
 
 std::string TagValue(std::string_view text, std::string_view word) {
+    // A label starts its line: "Artist" inside a title is no label.
     size_t at = text.find(word);
+    while (at != std::string_view::npos && at != 0 && !(at >= 2 && text.substr(at - 2, 2) == "\r\n"))
+        at = text.find(word, at + 1);
     if (at == std::string_view::npos || at + 11 > text.size()) return {};
     size_t start = at + 11;
     size_t end = text.find("\r\n", start);
@@ -129,9 +114,9 @@ std::string TagValue(std::string_view text, std::string_view word) {
 }
 
 std::optional<PictureSize> ReadPictureDimensions(const std::string& path) {
-    ReadFd f(path);
+    RegularFileReader f(path);
     if (!f.ok()) return std::nullopt;
-    int64_t size = f.size();
+    const int64_t size = static_cast<int64_t>(f.size());
     unsigned char h[26] = {};
     if (size < 10 || !f.readAt(0, h, static_cast<size_t>(size < 26 ? size : 26))) return std::nullopt;
     static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -268,10 +253,11 @@ bool GetExtraInfoForFiles(MainModel& m, bool withPictures) {
         }
 
         if (type == "MP3") {
-            std::string tag = ReadMp3Tag(path);
-            std::string artist = TagValue(tag, "Artist"), title = TagValue(tag, "Title"),
-                        album = TagValue(tag, "Album");
-            files.setFields(row, {{Artist, artist}, {Title, title}, {Album, album}, {Created, created},
+            // The fields by their places in the tag; a missing tag empties them.
+            std::optional<Mp3Tag> tag = ReadMp3Fields(path);
+            const Mp3Tag none;
+            const Mp3Tag& t = tag ? *tag : none;
+            files.setFields(row, {{Artist, t.artist}, {Title, t.title}, {Album, t.album}, {Created, created},
                                   {Accessed, accessed}, {Owner, owner}});
         } else if (withPictures && isPictureType(type)) {
             auto text = ReadPictureSize(path);

@@ -9,11 +9,19 @@ namespace dr::roll {
 
 class MainModel;
 
-// The ID3v1 block at the end of a file as five labelled lines, or "No tag".
+// The fields of the ID3v1 block at the end of a file, each read from its
+// fixed place, cut at its first NUL, line breaks made blanks; trailing
+// blanks stay. nullopt when the file has no tag (or is no regular file).
+struct Mp3Tag {
+    std::string title, artist, album, year, comment;
+};
+std::optional<Mp3Tag> ReadMp3Fields(const std::string& path);
+// The same as five labelled lines, or "No tag".
 std::string ReadMp3Tag(const std::string& path);
 
-// The value after the first occurrence of word: from 11 characters after its
-// start to the next CR LF. Width and Height are trimmed.
+// The value of the line that starts with word: from 11 characters after the
+// word's start to the next CR LF. Width and Height are trimmed. Only a word
+// at the start of a line counts, so "Artist" within a title is no label.
 std::string TagValue(std::string_view text, std::string_view word);
 
 // A picture's pixel size from its header (JPEG, GIF, BMP, PNG).

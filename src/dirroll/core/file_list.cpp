@@ -392,8 +392,23 @@ inline uint64_t bigEndianWord(const unsigned char* b) {
 
 inline void fillKey(SortKey& k, std::string_view s) {
     unsigned char b[kInline] = {};
-    std::memcpy(b, s.data(), std::min(kInline, s.size()));
+    // An empty field may have no storage at all (a null pointer).
+    if (!s.empty()) std::memcpy(b, s.data(), std::min(kInline, s.size()));
     for (int i = 0; i < 3; ++i) k.word[i] = bigEndianWord(b + 8 * i);
+    k.len = static_cast<uint32_t>(std::min<size_t>(s.size(), UINT32_MAX));
+}
+
+// Sizes, widths and heights are ordered by the numbers their texts denote:
+// the texts' widths differ from 1,000,000,000 on, so byte order would put
+// 12G before 9G. Empty fields come first, then numbers, then other texts.
+bool numericColumn(int col) { return col == Size || col == Width || col == Height; }
+enum : uint64_t { kEmptyText = 0, kNumberText = 1, kOtherText = 2 };
+
+inline void fillNumberKey(SortKey& k, std::string_view s) {
+    uint64_t v = 0;
+    k.word[0] = s.empty() ? kEmptyText : GroupedNumberValue(s, v) ? kNumberText : kOtherText;
+    k.word[1] = v;
+    k.word[2] = 0;
     k.len = static_cast<uint32_t>(std::min<size_t>(s.size(), UINT32_MAX));
 }
 } // namespace
@@ -402,16 +417,22 @@ void FileList::sortNow() {
     publish();
     if (order_.size() < 2) return;
     const int col = sortColumn_;
+    const bool numeric = numericColumn(col);
     std::vector<SortKey> keys(order_.size());
     for (size_t i = 0; i < order_.size(); ++i) {
-        fillKey(keys[i], rowField(rows_[order_[i]], col));
+        if (numeric) fillNumberKey(keys[i], rowField(rows_[order_[i]], col));
+        else fillKey(keys[i], rowField(rows_[order_[i]], col));
         keys[i].pos = static_cast<uint32_t>(i);
         keys[i].idx = order_[i];
     }
-    // <0, 0, >0 by byte order of the whole text.
+    // <0, 0, >0 by byte order of the whole text, or by number.
     auto compare = [&](const SortKey& a, const SortKey& b) -> int {
         for (int i = 0; i < 3; ++i)
             if (a.word[i] != b.word[i]) return a.word[i] < b.word[i] ? -1 : 1;
+        if (numeric) {
+            if (a.word[0] != kOtherText) return 0;
+            return rowField(rows_[a.idx], col).compare(rowField(rows_[b.idx], col));
+        }
         if (a.len <= kInline || b.len <= kInline) return a.len == b.len ? 0 : (a.len < b.len ? -1 : 1);
         return rowField(rows_[a.idx], col).substr(kInline).compare(rowField(rows_[b.idx], col).substr(kInline));
     };
@@ -482,22 +503,27 @@ std::string RowFullPath(const FileList& files, size_t row) {
     return out;
 }
 
-uint64_t SizeTextValue(std::string_view t) {
+bool GroupedNumberValue(std::string_view t, uint64_t& value) {
     uint64_t v = 0;
-    bool digit = false;
+    bool digit = false, huge = false;
     for (char c : t) {
         if (c >= '0' && c <= '9') {
             digit = true;
             uint64_t d = static_cast<uint64_t>(c - '0');
-            if (v > (UINT64_MAX - d) / 10) return UINT64_MAX;
-            v = v * 10 + d;
-        } else if (c == ',' || c == ' ' || c == '\t') {
-            continue;
-        } else {
-            return 0;
+            if (huge || v > (UINT64_MAX - d) / 10) huge = true;
+            else v = v * 10 + d;
+        } else if (c != ',' && c != ' ' && c != '\t') {
+            value = 0;
+            return false;
         }
     }
-    return digit ? v : 0;
+    value = huge ? UINT64_MAX : v;
+    return digit;
+}
+
+uint64_t SizeTextValue(std::string_view t) {
+    uint64_t v = 0;
+    return GroupedNumberValue(t, v) ? v : 0;
 }
 
 } // namespace dr::roll

@@ -111,7 +111,8 @@ public:
     void reserve(size_t rows, size_t textBytes);
 
     // Sorting: when on, the rows are ordered by the sort column's text (byte
-    // order), ascending or descending, stable.
+    // order; Size, Width and Height by their numbers), ascending or
+    // descending, stable.
     bool sorting() const { return sorting_; }
     int sortColumn() const { return sortColumn_; }
     bool sortDescending() const { return descending_; }
@@ -168,5 +169,7 @@ std::string RowFullPath(const FileList& files, size_t row);
 // The number a size text denotes, thousands separators and blanks ignored;
 // 0 when it holds no digits.
 uint64_t SizeTextValue(std::string_view text);
+// The same, false when the text is no number (no digit, or another character).
+bool GroupedNumberValue(std::string_view text, uint64_t& value);
 
 } // namespace dr::roll

@@ -50,8 +50,10 @@ void LoadFileTypeTable(FileTypeTable& t, const std::string& iniPath) {
 }
 
 std::string_view ExtensionOf(std::string_view path) {
-    size_t dot = path.rfind('.');
-    return dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
+    size_t slash = path.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
 }
 
 int ChooseDisplayMode(std::string_view fileName) { return ChooseDisplayMode(fileTypeTable(), fileName); }

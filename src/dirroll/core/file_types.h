@@ -35,8 +35,8 @@ FileTypeTable& fileTypeTable();
 void LoadFileTypeTable();
 void LoadFileTypeTable(FileTypeTable& t, const std::string& iniPath);
 
-// The text after the last '.' anywhere in the path, "" when there is none
-// (so "my.dir/README" gives "dir/README").
+// The text after the last '.' of the file name (the part after the last '/'),
+// "" when the name has none: "my.dir/README" gives "", "a.tar.gz" gives "gz".
 std::string_view ExtensionOf(std::string_view path);
 
 // The mode for a file name: the upper-cased extension is looked for as a plain

@@ -10,6 +10,7 @@
 
 #include "common/format.h"
 #include "common/log.h"
+#include "common/paths.h"
 #include "common/runtime.h"
 #include "dirroll/core/file_types.h"
 #include "dirroll/core/profiles.h"
@@ -168,28 +169,10 @@ std::string FixedListHeader(const DateTime& t) {
 
 namespace {
 
-std::string withoutTrailingSlash(std::string s) {
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
-    return s;
-}
-
-// Adds folder and its tree depth first; stops when halted. Links to folders
-// are not entered.
-void addTree(MainModel& m, const std::string& folder, std::vector<std::string>& out) {
-    if (folder.empty()) return;
-    std::vector<std::string> subs;
-    bool ok = platform().listFolder(folder, false, [&](const Platform::DirEntry& e) {
-        if (e.isDir) subs.emplace_back(e.name, e.nameLen);
-        return true;
-    });
-    if (!ok) return;
-    if (out.empty() || out.back() != folder) out.push_back(folder);
-    std::string base = folder.back() == '/' ? folder : folder + "/";
-    for (const std::string& s : subs) {
-        pump(m);
-        if (m.halted()) return;
-        addTree(m, base + s, out);
-    }
+// A folder left out because it cannot be read: logged with the reason, counted.
+void skipUnreadable(MainModel& m, const std::string& folder, const std::string& why) {
+    ++m.skippedFolders;
+    WriteLogLine("Folder left out of the list (it could not be read: " + why + "): " + printable(folder), 0);
 }
 
 void applyExclusions(std::vector<std::string>& actual, const std::vector<std::string>& exclusions) {
@@ -210,8 +193,15 @@ bool ExpandPathList(MainModel& m, const std::vector<std::string>& folders, std::
     for (const std::string& entry : folders) {
         if (!entry.empty() && entry.back() == '*') {
             rt().host->setBusy(true);
-            std::string root = entry.substr(0, entry.size() - 1);
-            addTree(m, root.empty() ? root : withoutTrailingSlash(root), actual);
+            // Links below the folder are not entered; a halt ends the walk.
+            walkFolderTree(
+                entry.substr(0, entry.size() - 1),
+                [&](const std::string& folder) {
+                    if (m.halted()) return false;
+                    if (actual.empty() || actual.back() != folder) actual.push_back(folder);
+                    return true;
+                },
+                [&](const std::string& folder, const std::string& why) { skipUnreadable(m, folder, why); });
             pump(m);
             if (m.halted()) {
                 rt().host->message("Halting before directory list can be retrieved");
@@ -232,19 +222,9 @@ bool ExpandPathList(MainModel& m, const std::vector<std::string>& folders, std::
 void AddFileRow(MainModel& m, std::string_view folder, std::string_view name, const FileFacts& facts,
                 uint32_t colour) {
     FileList& files = m.files;
-    // Type: the text after the last dot of the full path, upper-cased.
+    // Type: the file name's extension, upper-cased; a dot in a folder name is no extension.
     static thread_local std::string type;
-    type.clear();
-    size_t dot = name.rfind('.');
-    if (dot != std::string_view::npos) {
-        type.assign(name.substr(dot + 1));
-    } else {
-        size_t fdot = folder.rfind('.');
-        if (fdot != std::string_view::npos) {
-            type.assign(folder.substr(fdot + 1));
-            type.append(name);
-        }
-    }
+    type.assign(ExtensionOf(name));
     for (char& c : type) c = upper(c);
 
     files.totals.files += 1;
@@ -261,6 +241,7 @@ void AddFileRow(MainModel& m, std::string_view folder, std::string_view name, co
     f[Size] = size;
     f[Type] = type;
     f[Modified] = when;
+    f[Owner] = facts.owner;
     try {
         files.append(f, colour);
     } catch (const std::bad_alloc&) {
@@ -274,8 +255,28 @@ namespace {
 
 enum class FolderEnd { Done, CannotOpen, Halted };
 
+// Owners' names by uid for one run. Files of a folder mostly share an owner,
+// so the last name found answers almost every file with one comparison.
+class OwnerNames {
+public:
+    std::string_view of(uint32_t uid) {
+        if (!known_ || uid != uid_) {
+            name_ = platform().accountName(uid);
+            uid_ = uid;
+            known_ = true;
+        }
+        return name_;
+    }
+
+private:
+    bool known_ = false;
+    uint32_t uid_ = 0;
+    std::string name_;
+};
+
 FolderEnd listFolder(MainModel& m, const std::string& folder, const DateTime& from, const DateTime& to,
-                     const std::vector<std::string>& table, const std::function<bool()>& askHalt) {
+                     const std::vector<std::string>& table, OwnerNames& owners,
+                     const std::function<bool()>& askHalt) {
     if (folder.empty() || table.empty()) return folder.empty() ? FolderEnd::CannotOpen : FolderEnd::Done;
     std::string dir = folder.back() == '/' ? folder : folder + "/";
     if (badName(dir)) {
@@ -286,7 +287,8 @@ FolderEnd listFolder(MainModel& m, const std::string& folder, const DateTime& fr
     const bool colours = fileTypeTable().anyColour;
     int64_t added = 0;
     bool halted = false;
-    bool ok = platform().listFolder(folder, true, [&](const Platform::DirEntry& e) {
+    std::string why;
+    bool ok = platform().listFolderWhy(folder, true, [&](const Platform::DirEntry& e) {
         if (!e.isRegular) return true;
         std::string_view name(e.name, e.nameLen);
         if (!MatchesFilePattern(name, table)) return true;
@@ -294,6 +296,7 @@ FolderEnd listFolder(MainModel& m, const std::string& folder, const DateTime& fr
         if (e.stat && e.stat->exists) {
             facts.size = e.stat->size;
             facts.modified = DateTime::fromTimeT(e.stat->modified, true);
+            facts.owner = owners.of(e.stat->uid);
         } else {
             facts.modified = DateTime{1899, 12, 30, 0, 0, 0};
         }
@@ -315,16 +318,21 @@ FolderEnd listFolder(MainModel& m, const std::string& folder, const DateTime& fr
         }
         if (added % 60 == 0) pump(m);
         return true;
-    });
+    }, why);
     if (halted) return FolderEnd::Halted;
-    return ok ? FolderEnd::Done : FolderEnd::CannotOpen;
+    if (!ok) {
+        skipUnreadable(m, dir, why);
+        return FolderEnd::CannotOpen;
+    }
+    return FolderEnd::Done;
 }
 
 } // namespace
 
 bool ListFolderFiles(MainModel& m, const std::string& folder, const DateTime& from, const DateTime& to,
                      const std::vector<std::string>& table, bool* opened) {
-    FolderEnd end = listFolder(m, folder, from, to, table, {});
+    OwnerNames owners;
+    FolderEnd end = listFolder(m, folder, from, to, table, owners, {});
     if (opened) *opened = end != FolderEnd::CannotOpen;
     return end == FolderEnd::Done;
 }
@@ -345,6 +353,7 @@ bool BuildListing(MainModel& m, const ListingInput& in) {
     files.setSorting(false);
     files.clear();
     files.totals = Totals{};
+    m.skippedFolders = 0;
     rt().host->setBusy(true);
 
     auto progress = [&](int pct) {
@@ -366,6 +375,7 @@ bool BuildListing(MainModel& m, const ListingInput& in) {
 
     const int64_t n = static_cast<int64_t>(m.lstAllPaths.size());
     bool halted = false;
+    OwnerNames owners;
     for (int64_t i = 1; i <= n && !halted; ++i) {
         progress(static_cast<int>(i * 100 / n));
         if (m.halted() && confirmHalt(m, halfQuestion(i, n))) {
@@ -375,7 +385,7 @@ bool BuildListing(MainModel& m, const ListingInput& in) {
         if (i % 30 == 0) pump(m);
         // A copy: a pump inside the scan may let the window change the list.
         const std::string folder = m.lstAllPaths[static_cast<size_t>(i - 1)];
-        FolderEnd end = listFolder(m, folder, in.from, in.to, table,
+        FolderEnd end = listFolder(m, folder, in.from, in.to, table, owners,
                                    [&] { return confirmHalt(m, halfQuestion(i, n)); });
         if (end == FolderEnd::Halted) halted = true;
         m.setStatus(1, FilesPanelText(files.totals.files));
@@ -436,17 +446,9 @@ void DatePickerChanged(MainModel& m) {
     if (!m.menus.pauseAutoRefresh) RefreshDirrollFromSelectedDates(m);
 }
 
-namespace {
-void deleteSavedList(const MainModel& m) {
-    const std::string name = m.profileText();
-    if (name.empty()) return;
-    const std::string path = ResolveOnDisk(rt().sideFile(name + ".DR"));
-    ::unlink(path.c_str());
-}
-} // namespace
-
+// The profile's saved list is left alone: it holds the profile's own dates,
+// which this list need not have, and the client keeps searching it.
 void RefreshDirrollFromSelectedDates(MainModel& m) {
-    deleteSavedList(m);
     BuildListing(m, false);
     UpdateFileStatus(m);
 }
@@ -459,10 +461,11 @@ void RefreshCommand(MainModel& m) {
         // No current profile (one opened from elsewhere): rebuild what the window holds.
         BuildListing(m, false);
     } else {
-        deleteSavedList(m);
+        // A scan even though a saved list exists; that list is replaced only
+        // by a completed scan, so a halted or failed one leaves it whole.
         m.txtHiddenProfileName = name;
         m.setProfileEnabled(false);
-        RunProfile(m, name);
+        RunProfile(m, name, true);
         m.setProfileEnabled(true);
     }
     UpdateFileStatus(m);

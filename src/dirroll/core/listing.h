@@ -42,17 +42,20 @@ bool InDateRange(const std::string& path, const DateTime& from, const DateTime& 
 
 // Fills `actual` with the folders to scan and removes those containing an
 // exclusion text (case-sensitive). Returns false when halted (the exclusions
-// are still applied to the folders found so far).
+// are still applied to the folders found so far). Folders that cannot be read
+// are logged with the reason and counted in m.skippedFolders.
 bool ExpandPathList(MainModel& m, const std::vector<std::string>& folders, std::vector<std::string>& actual,
                     const std::vector<std::string>& exclusions);
 // Adds the matching files of one folder. Returns false when halted or when
-// the folder cannot be opened (`opened` tells which).
+// the folder cannot be opened (`opened` tells which; the folder is then
+// logged with the reason and counted in m.skippedFolders).
 bool ListFolderFiles(MainModel& m, const std::string& folder, const DateTime& from, const DateTime& to,
                      const std::vector<std::string>& table, bool* opened = nullptr);
 // Adds one row and counts it. `folder` ends with '/'.
 struct FileFacts {
     uint64_t size = 0;
     DateTime modified;        // local time
+    std::string_view owner;   // the owner's account name, "" when not known
 };
 void AddFileRow(MainModel& m, std::string_view folder, std::string_view name, const FileFacts& facts,
                 uint32_t colour);

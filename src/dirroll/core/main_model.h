@@ -87,6 +87,8 @@ public:
     SortedList lstXtn;
     std::vector<std::string> lvExclude;
     std::vector<std::string> lstAllPaths;
+    // Folders the last scan could not read (each logged with its reason).
+    int64_t skippedFolders = 0;
     DateTime dtFrom;                     // DTPicker1(0)
     DateTime dtTo;                       // DTPicker1(1)
     int dateRangeIndex = -1;             // cmbDateRange.ListIndex, -1: none

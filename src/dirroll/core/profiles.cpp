@@ -4,11 +4,11 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
+#include "common/fileio.h"
 #include "common/format.h"
 #include "common/log.h"
+#include "common/paths.h"
 #include "common/runtime.h"
 #include "common/name_prompt.h"
 #include "dirroll/core/listing.h"
@@ -63,13 +63,12 @@ bool parseMDY(std::string_view line, DateTime& out) {
 }
 
 std::vector<std::string> readLines(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
+    // A profile chosen in the open box may be a pipe or a device: only a regular file is read.
+    RegularFileReader in(path);
+    std::string text(static_cast<size_t>(in.ok() ? in.size() : 0), '\0');
+    ok = in.ok() && in.readAt(0, text.data(), text.size());
     std::vector<std::string> lines;
     if (!ok) return lines;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
     size_t at = 0;
     while (at < text.size()) {
         size_t e = text.find_first_of("\r\n", at);
@@ -105,29 +104,6 @@ void saveError(const std::string& path, const std::string& description) {
 }
 
 } // namespace
-
-// ---- Names on disk -------------------------------------------------------------
-
-std::string ResolveOnDisk(const std::string& path) {
-    if (exists(path)) return path;
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return path;
-    std::string_view stem(name.data(), dot + 1); // the name and its dot, matched exactly
-    std::string found;
-    platform().listFolder(folder, false, [&](const Platform::DirEntry& e) {
-        std::string_view n(e.name, e.nameLen);
-        if (n.size() == name.size() && n.substr(0, stem.size()) == stem && iequals(n.substr(stem.size()), std::string_view(name).substr(stem.size()))) {
-            found.assign(n);
-            return false;
-        }
-        return true;
-    });
-    if (found.empty()) return path;
-    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + found;
-}
 
 // ---- Loading ---------------------------------------------------------------------
 
@@ -316,7 +292,7 @@ void ListProfiles(MainModel& w) {
     w.setProfiles(std::move(names));
 }
 
-void RunProfile(MainModel& w, const std::string& name) {
+void RunProfile(MainModel& w, const std::string& name, bool forceScan) {
     w.profileSwitching = true;
     ListProfiles(w);
     pump(w);
@@ -330,7 +306,7 @@ void RunProfile(MainModel& w, const std::string& name) {
     LoadProfile(w, rt().sideFile(profile + ".pro"));
 
     bool shown = false;
-    if (!profile.empty() && exists(cache)) {
+    if (!forceScan && !profile.empty() && exists(cache)) {
         WriteSpecSideFiles(w);
         w.lstAllPaths.assign(1, "[using Saved Dirroll]");
         w.changed(SpecPart::AllPaths);

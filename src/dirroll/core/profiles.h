@@ -38,14 +38,11 @@ std::vector<std::string> ProfileFiles();
 // Fills cmdProfile with the profile names.
 void ListProfiles(MainModel& w);
 
-// A path of a name and an extension: the path itself when it exists, else the
-// file of its folder with that name and the extension in another case, else
-// the path unchanged.
-std::string ResolveOnDisk(const std::string& path);
-
 // Selects and runs a profile. The saved list is written only after a build
 // that ran to its end; a list shown from the saved list is not rewritten.
-void RunProfile(MainModel& w, const std::string& name);
+// forceScan builds the list even when a saved list exists (Refresh): the
+// saved list stays until a completed build replaces it.
+void RunProfile(MainModel& w, const std::string& name, bool forceScan = false);
 // The click of cmdProfile (also run when code changes the selection).
 void ProfileClick(MainModel& w);
 // Selects entry i of cmdProfile and runs the click, as the window does.

@@ -2,7 +2,9 @@
 
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
+#include "common/paths.h"
 #include "common/runtime.h"
 #include "common/text.h"
 #include "dirroll/core/default_profiles.h"
@@ -17,12 +19,13 @@ namespace {
 struct RecentProfile {
     const char* fileName;
     const char* startLine;
-    const char* pattern;
+    std::vector<const char*> patterns;
 };
-constexpr RecentProfile kRecentProfiles[] = {
-    {"Recent Files.pro", "S7", "*.*"},
-    {"Recent Pictures.pro", "S31", "*.JPG"},
-    {"Recent Documents.pro", "S31", "*.DOC"},
+// Pictures and documents as they are named here, not only .JPG and .DOC.
+const RecentProfile kRecentProfiles[] = {
+    {"Recent Files.pro", "S7", {"*.*"}},
+    {"Recent Pictures.pro", "S31", {"*.JPG", "*.JPEG", "*.PNG", "*.GIF", "*.WEBP"}},
+    {"Recent Documents.pro", "S31", {"*.DOC", "*.DOCX", "*.ODT", "*.PDF", "*.RTF", "*.TXT"}},
 };
 
 } // namespace
@@ -51,8 +54,9 @@ void CreateRecentFilesProfiles() {
     h.setBusy(true);
     std::vector<std::string> folders = CollectRecentFolders();
     for (const RecentProfile& p : kRecentProfiles) {
-        std::vector<std::string> lines = {p.startLine, "Etoday", std::string("X") + p.pattern,
-                                          "P" + rt().programFolder};
+        std::vector<std::string> lines = {p.startLine, "Etoday"};
+        for (const char* x : p.patterns) lines.push_back(std::string("X") + x);
+        lines.push_back("P" + rt().programFolder);
         for (const std::string& f : folders) lines.push_back("P" + f);
         // Rewrite the file under the name it has on disk, so no twin appears.
         WriteLineFile(ResolveOnDisk(rt().sideFile(p.fileName)), lines);

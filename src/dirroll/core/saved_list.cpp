@@ -1,20 +1,19 @@
 #include "dirroll/core/saved_list.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "common/fileio.h"
 #include "common/format.h"
 #include "common/log.h"
+#include "common/paths.h"
 #include "common/runtime.h"
 #include "common/name_prompt.h"
 #include "dirroll/core/file_types.h"
 #include "dirroll/core/listing.h"
-#include "dirroll/core/profiles.h"
 
 namespace dr::roll {
 
@@ -81,6 +80,12 @@ std::string_view trimBlanks(std::string_view s) {
     return s.substr(a, b - a);
 }
 
+// Only the fields that hold numbers or dates (1-based field numbers).
+bool trimmedOnLoad(int field) {
+    const int col = field - 1;
+    return col == Size || col == Modified || col == Created || col == Accessed || col == Width || col == Height;
+}
+
 } // namespace
 
 std::string LastRefreshedText(const std::string& path) {
@@ -93,18 +98,15 @@ namespace {
 
 // Calls fn for each line of the file (line ends CR LF, CR or LF); fn returns
 // false to stop. False when the file cannot be read.
-template <class Fn> bool forEachLine(int fd, Fn&& fn) {
+template <class Fn> bool forEachLine(RegularFileReader& file, Fn&& fn) {
     std::string buf;
     buf.resize(kReadChunk);
     size_t have = 0;
     bool eof = false;
     while (!eof) {
         if (have == buf.size()) buf.resize(buf.size() * 2); // a line longer than the buffer
-        ssize_t got = ::read(fd, buf.data() + have, buf.size() - have);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
+        ssize_t got = file.read(buf.data() + have, buf.size() - have);
+        if (got < 0) return false;
         if (got == 0) eof = true;
         have += static_cast<size_t>(got);
         const char* p = buf.data();
@@ -145,15 +147,14 @@ LoadResult LoadSavedList(MainModel& w, const std::string& pathIn) {
     w.setHalt(false);
 
     const std::string path = ResolveOnDisk(pathIn);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return LoadResult::NotAList;
-    struct stat st;
+    // A pipe or device of that name would block the load: only a regular file is read.
+    RegularFileReader file(path);
+    if (!file.ok()) return LoadResult::NotAList;
     char head[3] = {};
     // Room for the rows only when the file starts like a saved list: a large
     // file of another kind must not make us reserve memory for it.
-    if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, head, 3, 0) == 3 &&
-        std::string_view(head, 3) == ";DR") {
-        size_t sz = static_cast<size_t>(st.st_size);
+    if (file.readAt(0, head, 3) && std::string_view(head, 3) == ";DR") {
+        size_t sz = static_cast<size_t>(file.size());
         files.reserve(sz / 48 + 16, sz + sz / 8);
     }
 
@@ -163,7 +164,7 @@ LoadResult LoadSavedList(MainModel& w, const std::string& pathIn) {
     const bool colours = fileTypeTable().anyColour;
     Host& host = *rt().host;
 
-    forEachLine(fd, [&](std::string_view line) {
+    forEachLine(file, [&](std::string_view line) {
         if (first) {
             first = false;
             isList = line.size() >= 3 && line.substr(0, 3) == ";DR";
@@ -186,13 +187,16 @@ LoadResult LoadSavedList(MainModel& w, const std::string& pathIn) {
         }
         if (k % 2863 == 0) pump(w);
 
-        // Fields 1..14; the row's own text (field 1) is not restored.
+        // Fields 1..14; the row's own text (field 1) is not restored. Names,
+        // folders and tag texts are kept exactly: " a.txt" and "a.txt" are
+        // two files.
         std::string_view field[kColumns + 1];
         size_t at = 0;
         for (int i = 1; i <= kColumns && at <= line.size(); ++i) {
             size_t s = line.find(kFieldSep, at);
             if (s == std::string_view::npos) s = line.size();
-            field[i] = trimBlanks(line.substr(at, s - at));
+            field[i] = line.substr(at, s - at);
+            if (trimmedOnLoad(i)) field[i] = trimBlanks(field[i]);
             at = s + 1;
         }
         std::string size = FormatSize(field[4], 10);
@@ -221,7 +225,6 @@ LoadResult LoadSavedList(MainModel& w, const std::string& pathIn) {
         }
         return true;
     });
-    ::close(fd);
     if (!isList) return LoadResult::NotAList;
 
     if (files.sorting()) files.sortNow();

@@ -14,6 +14,7 @@
 #include "dirroll/core/main_model.h"
 #include "dirroll/core/profiles.h"
 #include "dirroll/core/startup.h"
+#include "platform/platform.h"
 
 namespace dr::roll {
 
@@ -52,12 +53,21 @@ std::string ServerCaptionText(size_t i, size_t n, const std::string& fileName) {
     return "Dirroller Server - updating " + ServerLabelText(i, n, fileName);
 }
 
+std::string ServerEntryArgument(const std::string& entry) {
+    if (entry.empty() || entry[0] == '/') return entry;
+    // A relative path of a profile file lies in the program folder; a bare
+    // name is a profile of the program folder as on the command line.
+    return iendsWith(entry, ".PRO") ? rt().sideFile(entry) : entry;
+}
+
 std::vector<SharedListClash> SharedListClashes(const std::vector<std::string>& entries) {
     std::vector<SharedListClash> out;
     std::vector<std::pair<std::string, std::string>> seen; // list name, profile
     for (const std::string& entry : entries) {
-        if (!FileExists(ResolveOnDisk(entry))) continue;
-        const std::string name = ExtractFileName(AutomodePathsFor(entry).list);
+        const AutomodePaths paths = AutomodePathsFor(ServerEntryArgument(entry));
+        FileStat st;
+        if (!platform().fileStat(paths.profile, st) || !st.isRegular) continue;
+        const std::string name = ExtractFileName(paths.list);
         auto same = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return iequals(s.first, name); });
         if (same != seen.end()) out.push_back({same->second, entry, name});
         else seen.emplace_back(name, entry);
@@ -74,6 +84,7 @@ int UpdateAllLists(const std::vector<std::string>& entries, MainModel& owner, co
                          JoinPath(copyFolder, c.listName) + "; the list of the second replaces the first");
     h.setBusy(true);
     int status = kExitOk;
+    size_t ran = 0;
     const size_t n = entries.size();
     for (size_t i = 0; i < n; ++i) {
         if (view.stopRequested && view.stopRequested()) {
@@ -82,16 +93,32 @@ int UpdateAllLists(const std::vector<std::string>& entries, MainModel& owner, co
         }
         const std::string& entry = entries[i];
         std::string name = ExtractFileName(entry);
+        if (name.empty()) name = entry;
         if (view.setLabel) view.setLabel(ServerLabelText(i, n, name));
         std::string caption = ServerCaptionText(i, n, name);
         if (view.setCaption) view.setCaption(caption);
         else h.setCaption(caption);
         h.doEvents();
-        if (!FileExists(ResolveOnDisk(entry))) continue;
-        AutomodeResult r = RunAutomode(entry, owner, copyFolder);
+        // Tested where it will be run from, whatever the working folder.
+        const std::string argument = ServerEntryArgument(entry);
+        const std::string profile = AutomodePathsFor(argument).profile;
+        FileStat st;
+        if (!platform().fileStat(profile, st) || !st.isRegular) {
+            appLog().log("Server - skipped the entry '" + entry + "' of " + ExtractFileName(ServerConfigPath()) +
+                             ": no profile " + profile,
+                         0);
+            continue;
+        }
+        ++ran;
+        AutomodeResult r = RunAutomode(argument, owner, copyFolder);
         if (r.status != kExitOk && status == kExitOk) status = r.status;
     }
     h.setBusy(false);
+    if (ran == 0) {
+        appLog().log("Server - no entry of " + ServerConfigPath() + " names a profile: nothing ran", 0);
+        h.notice("no entry of " + ServerConfigPath() + " names a profile: nothing ran (the log names each entry)");
+        return kExitNothingRan;
+    }
     return status;
 }
 
@@ -131,6 +158,7 @@ int RunServerHeadless(MainModel& owner) {
     ServerConfig cfg = LoadServerConfig(path);
     if (!cfg.exists) {
         appLog().log("WARNING - missing Server Config File " + path);
+        host().notice("missing Server Config File " + path + ": nothing to run");
         return kExitNoConfig;
     }
     ServerSettings s = ReadServerSettings(SettingsPath());

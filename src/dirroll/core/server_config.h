@@ -42,6 +42,10 @@ struct ServerView {
 std::string ServerLabelText(size_t i, size_t n, const std::string& fileName);
 std::string ServerCaptionText(size_t i, size_t n, const std::string& fileName);
 
+// The automode argument for an entry of the configuration file: a relative
+// entry is taken in the program folder, not the working folder.
+std::string ServerEntryArgument(const std::string& entry);
+
 // Pairs of existing profiles whose lists have the same file name (letter case
 // aside, as on a shared folder): copied to one folder, the second list
 // replaces the first.
@@ -50,10 +54,11 @@ struct SharedListClash {
 };
 std::vector<SharedListClash> SharedListClashes(const std::vector<std::string>& entries);
 
-// Runs automode for every entry that names an existing file (others are
-// skipped), one after another, copying each list to copyFolder when it is not
-// empty (after a warning in the log for each clash of list names). Returns the
-// exit status: 0 when every run that started succeeded.
+// Runs automode for every entry that names an existing profile (others are
+// skipped and logged), one after another, copying each list to copyFolder
+// when it is not empty (after a warning in the log for each clash of list
+// names). Returns the exit status: 0 when every run that
+// started succeeded, kExitNothingRan when no entry named a profile.
 int UpdateAllLists(const std::vector<std::string>& entries, MainModel& owner, const std::string& copyFolder,
                    const ServerView& view = {});
 

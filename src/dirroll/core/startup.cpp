@@ -6,6 +6,7 @@
 #include "common/ini.h"
 #include "common/listrules.h"
 #include "common/log.h"
+#include "common/paths.h"
 #include "common/runtime.h"
 #include "common/text.h"
 #include "dirroll/core/automode.h"

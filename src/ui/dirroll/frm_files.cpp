@@ -11,6 +11,7 @@
 #include <QTableView>
 
 #include "common/listrules.h"
+#include "common/paths.h"
 #include "common/runtime.h"
 #include "dirroll/core/profiles.h"
 #include "dirroll/core/startup.h"

@@ -2,10 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/host.h"
 #include "common/ini.h"
 #include "common/log.h"
 #include "common/format.h"
@@ -143,15 +146,20 @@ TEST_F(AutomodeTest, MissingProfileWritesNothingAndFails) {
                                        "MSGBOX Cant find the profile    " + env.path("\"Documents\".pro")}));
 }
 
-TEST_F(AutomodeTest, AFailedSaveIsLoggedCopiesNothingAndFails) {
+TEST_F(AutomodeTest, AFailedSaveIsLoggedAndPrintedWithItsReasonCopiesNothingAndFails) {
     profile("Broken.pro");
     env.mkdir("Broken.DR"); // a folder where the list should go
     env.mkdir("share");
+    testing::internal::CaptureStderr();
     AutomodeResult r = RunAutomode("Broken", owner, env.path("share"));
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(r.status, kExitListFailed);
+    const std::string why = std::string("cannot replace the file: ") + std::strerror(EISDIR);
     Lines log = logMessages(env);
     ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.back(), "An error occurred printing to file " + env.path("Broken.DR"));
+    EXPECT_EQ(log.back(), "An error occurred printing to file " + env.path("Broken.DR") + " Err = " + why);
+    // On a full disk the log cannot be written either: stderr tells the reason.
+    EXPECT_EQ(err, "dirroll: could not write the list " + env.path("Broken.DR") + ": " + why + "\n");
     EXPECT_FALSE(env.exists("share/Broken.DR"));
 }
 
@@ -164,9 +172,49 @@ TEST_F(AutomodeTest, CopiesTheListToTheCopyFolder) {
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], "Copying Dirroll to " + env.path("share") + "/Documents.DR");
 
-    // A copy folder that is not there: the list stays, the copy is logged as failed.
+    // A copy folder that is not there: the list stays, the copy fails with its reason
+    // in the log and on stderr.
+    testing::internal::CaptureStderr();
     EXPECT_EQ(RunAutomode("Documents", owner, env.path("nowhere")).status, kExitCopyFailed);
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(env.exists("Documents.DR"));
+    const std::string why = std::string("cannot create a file in the folder: ") + std::strerror(ENOENT);
+    const std::string target = env.path("nowhere") + "/Documents.DR";
+    EXPECT_EQ(err, "dirroll: could not copy the list " + env.path("Documents.DR") + " to " + target + ": " + why + "\n");
+    EXPECT_NE(env.read("dirroll.log").find("SafeFileCopy Failed to copy " + env.path("Documents.DR") + " to " +
+                                           target + " - " + why),
+              std::string::npos);
+}
+
+TEST_F(AutomodeTest, FoldersThatCannotBeReadAreCountedOnStderr) {
+    env.write("Gaps.pro", "S01/01/1984\r\nE12/31/2999\r\nP" + env.path("tree") + "/*\r\nP" + env.path("gone") +
+                              "/\r\nP" + env.path("tree/a.txt") + "/*\r\nX*.*\r\n");
+    testing::internal::CaptureStderr();
+    AutomodeResult r = RunAutomode("Gaps", owner, "");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.status, kExitOk);
+    EXPECT_EQ(r.files, 3);
+    EXPECT_EQ(err, "dirroll: 2 folders could not be read and were left out of the list of Gaps (the log names each "
+                   "with its reason)\n");
+    const std::string log = env.read("dirroll.log");
+    EXPECT_NE(log.find("(it could not be read: " + std::string(std::strerror(ENOENT)) + "): " + env.path("gone") + "/"),
+              std::string::npos);
+    EXPECT_NE(log.find("(it could not be read: " + std::string(std::strerror(ENOTDIR)) + "): " + env.path("tree/a.txt")),
+              std::string::npos);
+}
+
+TEST_F(AutomodeTest, AProfileWithoutDateLinesListsAnyDates) {
+    drtest::setFileTime(env.path("tree/a.txt"), dr::DateTime{1999, 5, 1, 12, 0, 0});
+    env.write("Plain.pro", "P" + env.path("tree") + "/*\r\nX*.*\r\n");
+    env.write("Week.pro", "S7\r\nEtoday\r\nP" + env.path("tree") + "/*\r\nX*.*\r\n");
+    AutomodeResult r = RunAutomode("Plain", owner, "");
+    EXPECT_EQ(r.status, kExitOk);
+    EXPECT_EQ(r.files, 3);
+    // In server mode one owner runs every profile: the dates of one do not carry over.
+    EXPECT_EQ(UpdateAllLists({env.path("Week.pro"), env.path("Plain.pro")}, owner, ""), kExitOk);
+    EXPECT_EQ(lineCount(env.read("Week.DR")), 3u);
+    EXPECT_EQ(lineCount(env.read("Plain.DR")), 4u);
+    EXPECT_NE(env.read("Plain.DR").find("\x1f" "a.txt\x1f"), std::string::npos);
 }
 
 TEST_F(AutomodeTest, ElapsedAndRateTexts) {
@@ -259,13 +307,70 @@ TEST_F(AutomodeTest, HeadlessServerUsesTheCopySettings) {
     EXPECT_FALSE(env.exists("share/A.DR")) << "only \"1\" switches the copy on";
 }
 
-TEST_F(AutomodeTest, MissingServerConfigRunsNothing) {
+namespace {
+// dr-server's own host for a scope: boxes and notices go to the log and stderr.
+class HeadlessScope {
+public:
+    HeadlessScope() : saved_(dr::rt().host) { dr::rt().host = &headless_; }
+    ~HeadlessScope() { dr::rt().host = saved_; }
+
+private:
+    dr::Host* saved_;
+    dr::HeadlessHost headless_{dr::headlessLogSink()};
+};
+} // namespace
+
+TEST_F(AutomodeTest, MissingServerConfigRunsNothingAndSaysSoOnStderr) {
     ServerConfig cfg = LoadServerConfig();
     EXPECT_FALSE(cfg.exists);
     const std::string path = env.path("dr-server.cfg");
     EXPECT_EQ(ServerListEntries(cfg), (Lines{"WARNING - missing Server Config File", path}));
+    HeadlessScope headless;
+    testing::internal::CaptureStderr();
     EXPECT_EQ(RunServerHeadless(owner), kExitNoConfig);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "dirroll: missing Server Config File " + path + ": nothing to run\n");
     EXPECT_EQ(logMessages(env).back(), "WARNING - missing Server Config File " + path);
+}
+
+TEST_F(AutomodeTest, RelativeServerEntriesAreProfilesOfTheProgramFolderWhereverTheServerStarts) {
+    profile("Big.pro");
+    profile("sub/Rel.pro");
+    env.write("dr-server.cfg", "Big\r\nsub/Rel.pro\r\nNone\r\n");
+    // Working folders with and without files of those names.
+    env.write("elsewhere/Big", "");
+    env.write("elsewhere/sub/Rel.pro", "not this one");
+    env.mkdir("empty");
+    char old[4096];
+    ASSERT_TRUE(::getcwd(old, sizeof old));
+    for (const char* cwd : {"elsewhere", "empty"}) {
+        ::unlink(env.path("Big.DR").c_str());
+        ::unlink(env.path("sub/Rel.DR").c_str());
+        ASSERT_EQ(::chdir(env.path(cwd).c_str()), 0);
+        const int status = RunServerHeadless(owner);
+        ASSERT_EQ(::chdir(old), 0);
+        EXPECT_EQ(status, kExitOk) << cwd;
+        EXPECT_EQ(lineCount(env.read("Big.DR")), 4u) << cwd;
+        EXPECT_EQ(lineCount(env.read("sub/Rel.DR")), 4u) << cwd;
+    }
+    EXPECT_FALSE(env.exists("elsewhere/sub/Rel.DR"));
+    // The entry that names no profile is logged, not silently dropped.
+    EXPECT_NE(env.read("dirroll.log").find("Server - skipped the entry 'None' of dr-server.cfg: no profile " +
+                                           env.path("None.pro")),
+              std::string::npos);
+    EXPECT_EQ(ServerEntryArgument("/abs/X.pro"), "/abs/X.pro");
+}
+
+TEST_F(AutomodeTest, AServerListWhereNothingRunsFails) {
+    env.write("dr-server.cfg", "; only missing profiles\r\nGone\r\n" + env.path("Lost.pro") + "\r\n");
+    HeadlessScope headless;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunServerHeadless(owner), kExitNothingRan);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("names a profile: nothing ran"), std::string::npos) << err;
+    const std::string log = env.read("dirroll.log");
+    EXPECT_NE(log.find("Server - skipped the entry 'Gone'"), std::string::npos);
+    EXPECT_NE(log.find("Server - skipped the entry '" + env.path("Lost.pro") + "'"), std::string::npos);
 }
 
 TEST_F(AutomodeTest, ApplyStoresTheCopySettings) {

@@ -7,6 +7,7 @@
 
 #include "desktop_platform.h"
 #include "dirroll/core/default_profiles.h"
+#include "dirroll/core/listing.h"
 #include "dirroll/core/main_model.h"
 #include "dirroll/core/profiles.h"
 #include "dirroll/core/recent_profiles.h"
@@ -53,9 +54,13 @@ TEST_F(DefaultProfilesTest, ProfilesNameTheFoldersOfThisUser) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
-    Lines programs = {"P/etc/"};
-    for (const std::string& p : {std::string("/opt"), std::string("/usr/local"), home + "/bin", home + "/apps"})
-        if (drtest::isDirectory(p)) programs.push_back("P" + p + "/*");
+    Lines programs;
+    for (const std::string& p : {std::string("/usr/local/bin/"), std::string("/usr/bin/"), home + "/bin/",
+                                 home + "/.local/bin/", std::string("/usr/share/applications/"),
+                                 std::string("/usr/local/share/applications/"), home + "/.local/share/applications/"})
+        if (drtest::isDirectory(p)) programs.push_back("P" + p);
+    Lines system = {"P/etc/*"};
+    if (drtest::isDirectory("/usr/local/etc")) system.push_back("P/usr/local/etc/*");
 
     struct Case {
         const char* file;
@@ -65,18 +70,21 @@ TEST_F(DefaultProfilesTest, ProfilesNameTheFoldersOfThisUser) {
         {"Graphics Files.pro",
          with(plus(plus({"P" + env.folder()}, docsBlock),
                    {"P" + home + "/Pictures/*", "X*.BMP", "X*.GIF", "X*.ICO", "X*.WMF", "X*.PNG", "X*.JPG",
-                    "X*.JPEG"}))},
-        // No music or download folder here, so no folder lines for them.
-        {"Audio and Music.pro", with(plus(docsBlock, {"X*.MP3", "X*.OGG", "X*.WAV", "~/.cache/"}))},
-        {"Document Files.pro", with(plus(docsBlock, {"X*.do*", "X*.xl*", "X*.md*", "X*.pu*", "X*.htm*", "X*.txt"}))},
+                    "X*.JPEG", "X*.SVG", "X*.WEBP", "X*.TIF*"}))},
+        // No download folder here, so no line for it; no music folder, so the home
+        // folder stands in, and the documents inside it need no line of their own.
+        {"Audio and Music.pro",
+         with({"P" + home + "/*", "~/.cache/", "~/.local/share/Trash/", "X*.MP3", "X*.OGG", "X*.WAV", "X*.FLAC",
+               "X*.OPUS", "X*.M4A", "~/.cache/"})},
+        {"Document Files.pro", with(plus(docsBlock, {"X*.do*", "X*.xl*", "X*.md*", "X*.pu*", "X*.htm*", "X*.txt",
+                                                     "X*.od*", "X*.pdf", "X*.rtf"}))},
         {"Source Code.pro",
          with(plus(docsBlock, {"P" + home + "/src/*", "~/backup/", "~/bk/", "X*.VBW", "X*.VBP", "X*.FRM", "X*.BAS",
                                "X*.CLS", "X*.C", "X*.CPP", "X*.H", "X*.HH", "X*.ASP", "X*.HTM*", "X*.CJB",
-                               "X*.INC", "X*.JAVA", "X*.JS", "X*.VBS"}))},
-        {"Applications.pro", with({"P/opt/*", "X*.EXE", "X*.COM", "X*.BAT"})},
-        {"System Configuration Files.pro",
-         with(plus(programs, {"XAUTOEXEC.*", "XCONFIG.*", "X*.INI", "X*.BAT", "X*.CFG", "X*.TXT", "X*.LOG",
-                              "X*.CONF"}))},
+                               "X*.INC", "X*.JAVA", "X*.JS", "X*.VBS", "X*.CC", "X*.CXX", "X*.HPP", "X*.PY",
+                               "X*.SH", "X*.RS", "X*.GO", "X*.TS", "X*.PL", "X*.RB"}))},
+        {"Applications.pro", with(plus(programs, {"X*.*"}))},
+        {"System Configuration Files.pro", with(plus(system, {"X*.*"}))},
     };
     CreateDefaultProfileFiles(env.folder());
     for (const Case& c : cases) EXPECT_EQ(fileLines(c.file), c.lines) << c.file;
@@ -100,7 +108,53 @@ TEST_F(DefaultProfilesTest, DefaultProfilesLoadAsAnyDates) {
     ASSERT_TRUE(LoadProfile(m, env.path("Graphics Files.pro")));
     EXPECT_EQ(m.dateRangeIndex, AnyDates);
     EXPECT_EQ(m.dtTo, (dr::DateTime{2999, 12, 31, 0, 0, 0}));
-    EXPECT_EQ(m.lstXtn.size(), 7u);
+    EXPECT_EQ(m.lstXtn.size(), 10u);
+}
+
+// A fresh account: no XDG folders, only the home folder with a file of each
+// kind, a few of them opened lately.
+TEST_F(DefaultProfilesTest, OnAFreshAccountEveryProfileListsSomething) {
+    const std::string fresh = env.path("fresh");
+    desktop.folders = {{dr::SpecialFolder::Home, fresh}};
+    for (const char* f : {"notes.txt", "song.mp3", "photo.png", "main.py", "src/app.c", "letter.odt"})
+        env.write(std::string("fresh/") + f, "x");
+    desktop.recent = {fresh + "/photo.png", fresh + "/letter.odt"};
+    CreateDefaultProfileFiles(env.folder());
+    MainModel m;
+    ListProfiles(m);
+    ASSERT_EQ(m.profiles.size(), 10u);
+    for (const std::string& name : m.profiles) {
+        ASSERT_TRUE(LoadProfile(m, env.path(name + ".pro"))) << name;
+        EXPECT_FALSE(m.lstPath.empty()) << name << " names no folder";
+        // No folder is named twice, nor inside the tree of another: no file is listed twice.
+        std::vector<std::string> seen;
+        for (const std::string& p : m.lstPath) {
+            std::string f = p.substr(0, p.size() - (p.ends_with("*") ? 1 : 0));
+            while (f.size() > 1 && f.ends_with("/")) f.pop_back();
+            for (const std::string& other : m.lstPath)
+                if (&other != &p && other.ends_with("*")) {
+                    std::string root = other.substr(0, other.size() - 1);
+                    while (root.size() > 1 && root.ends_with("/")) root.pop_back();
+                    EXPECT_FALSE(f == root ? !p.ends_with("*") : f.rfind(root + "/", 0) == 0)
+                        << name << ": " << p << " is inside " << other;
+                }
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), f), 0) << name << ": " << p;
+            seen.push_back(f);
+        }
+        // The home folder's files of its kind are found: a run lists something.
+        if (name == "Applications" || name == "System Configuration Files") continue;
+        ListingInput in = InputFromModel(m);
+        in.showProgress = false;
+        ASSERT_TRUE(BuildListing(m, in)) << name;
+        EXPECT_GT(m.files.size(), 0u) << name << " lists nothing";
+    }
+    // Linux places for programs and configuration.
+    const std::string apps = env.read("Applications.pro"), system = env.read("System Configuration Files.pro");
+    EXPECT_NE(apps.find("P/usr/bin/\r\n"), std::string::npos) << apps;
+    EXPECT_NE(apps.find("X*.*\r\n"), std::string::npos);
+    EXPECT_EQ(apps.find("EXE"), std::string::npos);
+    EXPECT_NE(system.find("P/etc/*\r\n"), std::string::npos);
+    EXPECT_EQ(system.find("AUTOEXEC"), std::string::npos);
 }
 
 TEST_F(DefaultProfilesTest, RecentProfilesListTheFoldersOfRecentDocuments) {
@@ -113,12 +167,14 @@ TEST_F(DefaultProfilesTest, RecentProfilesListTheFoldersOfRecentDocuments) {
     struct Case {
         const char* file;
         const char* start;
-        const char* pattern;
-    } cases[] = {{"Recent Files.pro", "S7", "X*.*"},
-                 {"Recent Pictures.pro", "S31", "X*.JPG"},
-                 {"Recent Documents.pro", "S31", "X*.DOC"}};
+        Lines patterns;
+    } cases[] = {{"Recent Files.pro", "S7", {"X*.*"}},
+                 {"Recent Pictures.pro", "S31", {"X*.JPG", "X*.JPEG", "X*.PNG", "X*.GIF", "X*.WEBP"}},
+                 {"Recent Documents.pro", "S31", {"X*.DOC", "X*.DOCX", "X*.ODT", "X*.PDF", "X*.RTF", "X*.TXT"}}};
     for (const Case& c : cases) {
-        Lines want = {c.start, "Etoday", c.pattern, "P" + f};
+        Lines want = {c.start, "Etoday"};
+        want.insert(want.end(), c.patterns.begin(), c.patterns.end());
+        want.push_back("P" + f);
         for (const auto& d : folders) want.push_back("P" + d);
         EXPECT_EQ(fileLines(c.file), want) << c.file;
     }

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "dirroll/core/extra_info.h"
 #include "dirroll/core/main_model.h"
@@ -82,12 +88,15 @@ TEST_F(ExtraInfoTest, Mp3TagCases) {
         {"full", id3(std::string(30, 'Z'), "Padded   ", "B", "", ""), "Padded   ", std::string(30, 'Z'), "B", true},
         // Line breaks in a field become blanks.
         {"breaks", id3("a\r\nb", "x\ny", "B", "", ""), "x y", "a  b", "B", true},
-        // The first occurrence of the word wins: the title line feeds Artist.
-        {"word", id3("The Artist Formerly", "Prince", "B", "", ""), "erly", "The Artist Formerly", "B", true},
+        // Each field from its own place: a label word inside another field is no label.
+        {"word", id3("The Artist Formerly", "Prince", "Title Album", "", ""), "Prince", "The Artist Formerly",
+         "Title Album", true},
     };
     for (const Case& c : cases) {
         env.write(c.name, c.content);
         std::string tag = ReadMp3Tag(env.path(c.name));
+        std::optional<Mp3Tag> fields = ReadMp3Fields(env.path(c.name));
+        EXPECT_EQ(fields.has_value(), c.tagged) << c.name;
         if (!c.tagged) {
             EXPECT_EQ(tag, "No tag") << c.name;
             continue;
@@ -95,6 +104,9 @@ TEST_F(ExtraInfoTest, Mp3TagCases) {
         EXPECT_EQ(TagValue(tag, "Artist"), c.artist) << c.name;
         EXPECT_EQ(TagValue(tag, "Title"), c.title) << c.name;
         EXPECT_EQ(TagValue(tag, "Album"), c.album) << c.name;
+        EXPECT_EQ(fields->artist, c.artist) << c.name;
+        EXPECT_EQ(fields->title, c.title) << c.name;
+        EXPECT_EQ(fields->album, c.album) << c.name;
     }
     EXPECT_EQ(ReadMp3Tag(env.path("missing.mp3")), "No tag");
 }
@@ -107,6 +119,9 @@ TEST(TagValue, TakesElevenCharactersAfterTheWordUpToTheLineEnd) {
     EXPECT_EQ(TagValue("Title    = last line", "Title"), "last line");
     EXPECT_EQ(TagValue(size, "Artist"), "");
     EXPECT_EQ(TagValue("Width", "Width"), "");
+    // Only a word that starts a line is a label.
+    EXPECT_EQ(TagValue("Title    = Artist Y\r\nArtist   = Z\r\n", "Artist"), "Z");
+    EXPECT_EQ(TagValue("Title    = Artist Y\r\n", "Artist"), "");
 }
 
 TEST_F(ExtraInfoTest, PictureSizesComeFromTheHeaders) {
@@ -166,7 +181,52 @@ void addRow(MainModel& m, const drtest::TestEnv& env, const std::string& name, c
     m.files.append(f);
 }
 
+// Runs fn on a thread. When it has not returned within 5 s it is blocked on
+// the pipe: a writer opens and closes the pipe to free it, and the answer is false.
+bool returnsWithoutBlocking(const std::vector<std::string>& pipes, const std::function<void()>& fn) {
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        fn();
+        done = true;
+    });
+    for (int i = 0; i < 500 && !done; ++i) ::usleep(10000);
+    const bool returned = done;
+    while (!done) {
+        for (const std::string& p : pipes) {
+            int fd = ::open(p.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+        ::usleep(10000);
+    }
+    t.join();
+    return returned;
+}
+
 } // namespace
+
+TEST_F(ExtraInfoTest, PipesNamedLikeSongsAndPicturesAreNotRead) {
+    const std::vector<std::string> pipes = {env.path("song.mp3"), env.path("pic.jpg")};
+    for (const std::string& p : pipes) ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+    std::string tag;
+    std::optional<PictureSize> size{PictureSize{1, 1}};
+    EXPECT_TRUE(returnsWithoutBlocking(pipes, [&] { tag = ReadMp3Tag(pipes[0]); }));
+    EXPECT_EQ(tag, "No tag");
+    EXPECT_TRUE(returnsWithoutBlocking(pipes, [&] { size = ReadPictureDimensions(pipes[1]); }));
+    EXPECT_FALSE(size.has_value());
+
+    // A listed file replaced by a pipe before the pass: the pass goes on past it.
+    env.write("after.txt", "x");
+    MainModel m;
+    addRow(m, env, "song.mp3", "MP3");
+    addRow(m, env, "pic.jpg", "JPG");
+    addRow(m, env, "after.txt", "TXT");
+    bool finished = false;
+    EXPECT_TRUE(returnsWithoutBlocking(pipes, [&] { finished = GetExtraInfoForFiles(m, true); }));
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(m.files.text(0, Artist), "");
+    EXPECT_EQ(m.files.text(1, Width), "");
+    EXPECT_FALSE(m.files.text(2, Accessed).empty());
+}
 
 TEST_F(ExtraInfoTest, ThePassFillsDatesOwnersTagsAndPictureSizes) {
     env.write("song.mp3", std::string(200, 'x') + id3("Title1", "Artist1", "Album1", "2020", ""));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dirroll/core/file_list.h"
+#include "dirroll/core/listing.h"
 #include "dirroll/core/main_model.h"
 #include "support/test_env.h"
 
@@ -146,6 +147,43 @@ TEST(FileList, SortIsStableByteOrderInBothDirections) {
                                                              "alphabet-soup-long-0", "alpha", "Zeta"}));
     // Equal keys keep the order they had before this sort.
     EXPECT_EQ(column(fl, Owner)[0] + column(fl, Owner)[1] + column(fl, Owner)[2], "036");
+}
+
+TEST(FileList, SizeWidthAndHeightSortByTheirNumbers) {
+    FileList fl;
+    // Sizes as the scan writes them; from 1,000,000,000 on the texts are wider.
+    const struct {
+        const char* name;
+        uint64_t bytes;
+        const char* width;
+    } files[] = {
+        {"12G", 12000000000ULL, "1,024"}, {"5K", 5000, "768"},    {"1G", 1000000000, ""},
+        {"999M", 999000000, "n/a"},        {"9G", 9000000000ULL, "80"}, {"zero", 0, "0"},
+    };
+    for (const auto& f : files) {
+        FileList::Fields r = row(f.name, "/d/", FormatSize(f.bytes));
+        r[Width] = f.width;
+        r[Height] = f.width;
+        fl.append(r);
+    }
+    fl.setSortKey(Size, false);
+    fl.setSorting(true);
+    EXPECT_EQ(column(fl, Filename), (std::vector<std::string>{"zero", "5K", "999M", "1G", "9G", "12G"}));
+    fl.setSortKey(Size, true);
+    EXPECT_EQ(column(fl, Filename), (std::vector<std::string>{"12G", "9G", "1G", "999M", "5K", "zero"}));
+    // The texts stay as they were written.
+    EXPECT_EQ(fl.field(0, Size), "12,000,000,000");
+    // Empty first, then numbers, then texts that are no number.
+    for (int col : {int(Width), int(Height)}) {
+        fl.setSortKey(col, false);
+        EXPECT_EQ(column(fl, col), (std::vector<std::string>{"", "0", "80", "768", "1,024", "n/a"})) << col;
+    }
+    // Other columns keep byte order; a column of empty fields sorts without touching their storage.
+    fl.setSortKey(Filename, false);
+    EXPECT_EQ(column(fl, Filename), (std::vector<std::string>{"12G", "1G", "5K", "999M", "9G", "zero"}));
+    fl.setSortKey(FullFilename, false);
+    fl.setSortKey(Artist, true);
+    EXPECT_EQ(column(fl, Filename), (std::vector<std::string>{"12G", "1G", "5K", "999M", "9G", "zero"}));
 }
 
 TEST(FileList, HeaderClicksFlipTheDirectionStartingDescending) {

@@ -32,14 +32,14 @@ FileTypeTable tableFrom(const drtest::TestEnv& env, const std::string& section) 
 
 } // namespace
 
-TEST(ExtensionOf, TakesTheTextAfterTheLastDotOfTheWholePath) {
+TEST(ExtensionOf, TakesTheTextAfterTheLastDotOfTheFileName) {
     struct Case {
         const char* path;
         const char* ext;
     } cases[] = {
         {"/data/report.doc", "doc"},     {"/data/archive.tar.gz", "gz"}, {"/data/README", ""},
-        {"/data/my.dir/README", "dir/README"}, {"/data/trailing.", ""},  {"", ""},
-        {".bashrc", "bashrc"},
+        {"/data/my.dir/README", ""},     {"/usr/share/x.d/README", ""},  {"my.dir/a.b.TXT", "TXT"},
+        {"/data/trailing.", ""},         {"", ""},                       {".bashrc", "bashrc"},
     };
     for (const Case& c : cases) EXPECT_EQ(ExtensionOf(c.path), c.ext) << c.path;
 }
@@ -60,7 +60,7 @@ TEST_F(DefaultTableTest, ModeFollowsTheSubstringRuleOverTheDefaultLists) {
 
 TEST_F(DefaultTableTest, NamesWithoutAnExtensionAreFixedWidthText) {
     EXPECT_EQ(ChooseDisplayMode(table, "/files/README"), kModeFixedText);
-    // The extension "dir/README" holds a separator and matches no list.
+    // A dot in a folder name is no extension.
     EXPECT_EQ(ChooseDisplayMode(table, "/files/my.dir/README"), kModeFixedText);
 }
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "dirroll/core/listing.h"
 #include "dirroll/core/main_model.h"
 #include "dirroll/core/profiles.h"
+#include "platform/platform.h"
 #include "support/test_env.h"
 
 using namespace dr::roll;
@@ -117,6 +120,8 @@ TEST_F(ListingTest, BuildsRowsOfATreeWithTypesSizesAndDates) {
     file("tree/empty.txt", "");
     file("tree/my.dir/README");
     file("tree/sub/a.JPG");
+    // Another owner among this user's files.
+    const bool chowned = ::chown(env.path("tree/empty.txt").c_str(), 1, 1) == 0;
     ASSERT_TRUE(BuildListing(m, input({env.path("tree") + "/*"})));
 
     EXPECT_EQ(rows(), (std::vector<std::string>{"tree/empty.txt", "tree/my.dir/README", "tree/report.doc", "tree/sub/a.JPG"}));
@@ -129,9 +134,17 @@ TEST_F(ListingTest, BuildsRowsOfATreeWithTypesSizesAndDates) {
     EXPECT_EQ(m.files.field(doc, Type), "DOC");
     EXPECT_EQ(m.files.field(doc, Modified), "2026-12-09 17:05");
     EXPECT_EQ(m.files.field(doc, FullFilename), "");
-    EXPECT_EQ(m.files.field(doc, Owner), "");
+    // Every scan fills the owner, not only the extra information pass.
+    const std::string me = dr::platform().accountName(::geteuid());
+    ASSERT_FALSE(me.empty());
+    EXPECT_EQ(m.files.field(doc, Owner), me);
+    EXPECT_EQ(m.files.field(at["a.JPG"], Owner), me);
+    if (chowned) {
+        EXPECT_EQ(m.files.field(at["empty.txt"], Owner), dr::platform().accountName(1));
+    }
     EXPECT_EQ(m.files.field(at["empty.txt"], Size), "          0");
-    EXPECT_EQ(m.files.field(at["README"], Type), "DIR/README");
+    // The type comes from the file name alone: a dot in a folder name gives none.
+    EXPECT_EQ(m.files.field(at["README"], Type), "");
     EXPECT_EQ(m.files.field(at["a.JPG"], Type), "JPG");
     EXPECT_EQ(m.files.totals.files, 4);
     EXPECT_EQ(m.files.totals.bytes, 1234u + 0 + 1 + 1);
@@ -205,6 +218,64 @@ TEST_F(ListingTest, TreeWalksSkipLinksSpecialFilesAndUnstorableNames) {
     EXPECT_NE(log.find("Folder left out of the list (its name holds a line break or character 31): " +
                        env.path("t/bad?dir/")),
               std::string::npos);
+}
+
+namespace {
+// Folders nested until their path is longer than the system takes (4,096
+// bytes), made and removed through folder handles.
+class DeepTree {
+public:
+    DeepTree(const std::string& base, int levels) : name_(200, 'd') {
+        fds_.push_back(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        path_ = base;
+        for (int i = 0; i < levels && fds_.back() >= 0; ++i) {
+            ::mkdirat(fds_.back(), name_.c_str(), 0755);
+            fds_.push_back(::openat(fds_.back(), name_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            path_ += "/" + name_;
+            if (path_.size() < 4096) readable_ = path_;
+            else if (tooLong_.empty()) tooLong_ = path_;
+        }
+    }
+    ~DeepTree() {
+        for (size_t i = fds_.size() - 1; i > 0; --i) {
+            ::close(fds_[i]);
+            ::unlinkat(fds_[i - 1], name_.c_str(), AT_REMOVEDIR);
+        }
+        ::close(fds_[0]);
+    }
+    bool made() const { return fds_.back() >= 0; }
+    const std::string& lastReadable() const { return readable_; }
+    const std::string& firstTooLong() const { return tooLong_; }
+
+private:
+    std::string name_, path_, readable_, tooLong_;
+    std::vector<int> fds_;
+};
+} // namespace
+
+TEST_F(ListingTest, FoldersThatCannotBeReadAreLoggedWithTheirReason) {
+    file("t/a.txt");
+    env.mkdir("t/deep");
+    DeepTree deep(env.path("t/deep"), 22);
+    ASSERT_TRUE(deep.made());
+    ASSERT_FALSE(deep.firstTooLong().empty());
+    ASSERT_TRUE(BuildListing(m, input({env.path("t") + "/*", env.path("gone") + "/"})));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"t/a.txt"}));
+    // The deepest folder that can still be named is listed; the one below it and
+    // the entry that names no folder are left out, each with its reason.
+    EXPECT_EQ(m.lstAllPaths.back(), env.path("gone") + "/");
+    EXPECT_EQ(m.lstAllPaths[m.lstAllPaths.size() - 2], deep.lastReadable());
+    EXPECT_EQ(m.skippedFolders, 2);
+    const std::string log = env.read("dirroll.log");
+    EXPECT_NE(log.find("Folder left out of the list (it could not be read: File name too long): " + deep.firstTooLong()),
+              std::string::npos);
+    EXPECT_NE(log.find("Folder left out of the list (it could not be read: No such file or directory): " +
+                       env.path("gone") + "/"),
+              std::string::npos);
+
+    // The next run counts afresh.
+    ASSERT_TRUE(BuildListing(m, input({env.path("t") + "/"})));
+    EXPECT_EQ(m.skippedFolders, 0);
 }
 
 TEST_F(ListingTest, EmptyFolderEntriesOpenNothing) {
@@ -368,7 +439,7 @@ TEST_F(ListingTest, DateRangeChoicesSetThePickers) {
     EXPECT_TRUE(m.files.empty());
 }
 
-TEST_F(ListingTest, AChoiceOutsideLoadingRefreshesAndDropsTheSavedList) {
+TEST_F(ListingTest, AChoiceOutsideLoadingRefreshesAndKeepsTheSavedList) {
     file("p/a.txt", "x", DateTime{2026, 12, 10, 9, 0, 0});
     file("p/old.txt", "x", DateTime{2001, 1, 1, 9, 0, 0});
     env.write("Docs.pro", "P" + env.path("p") + "\r\nX*.*\r\nS7\r\nEtoday\r\n");
@@ -381,7 +452,8 @@ TEST_F(ListingTest, AChoiceOutsideLoadingRefreshesAndDropsTheSavedList) {
 
     env.host.expectBox(Answer::OK, "Use the dates in the side panel");
     SelectDateRange(m, CustomRange);
-    EXPECT_FALSE(env.exists("Docs.DR"));
+    // The profile's saved list is neither dropped nor replaced by a list of other dates.
+    EXPECT_EQ(env.read("Docs.DR"), ";DR\r\n");
     EXPECT_EQ(rows(), (std::vector<std::string>{"p/a.txt"}));
 
     // A picker change: custom without a message, and a refresh unless paused.
@@ -389,6 +461,7 @@ TEST_F(ListingTest, AChoiceOutsideLoadingRefreshesAndDropsTheSavedList) {
     DatePickerChanged(m);
     EXPECT_EQ(m.dateRangeIndex, CustomRange);
     EXPECT_EQ(rows(), (std::vector<std::string>{"p/a.txt", "p/old.txt"}));
+    EXPECT_EQ(env.read("Docs.DR"), ";DR\r\n");
     m.menus.pauseAutoRefresh = true;
     m.dtFrom = DateTime{2026, 12, 10, 0, 0, 0};
     m.files.clear();
@@ -418,12 +491,57 @@ TEST_F(ListingTest, RefreshUsingAnyDatesKeepsAnyDates) {
     env.write("Docs.pro", "P" + env.path("p") + "\r\nX*.*\r\nS7\r\nEtoday\r\n");
     RunProfile(m, "Docs");
     EXPECT_EQ(rows(), (std::vector<std::string>{"p/new.txt"}));
-    ASSERT_TRUE(env.exists("Docs.DR"));
+    const std::string saved = env.read("Docs.DR");
+    ASSERT_NE(saved.find("\x1fnew.txt\x1f"), std::string::npos);
     RefreshWithAnyDates(m);
     EXPECT_EQ(m.dateRangeIndex, AnyDates);
     EXPECT_EQ(rows(), (std::vector<std::string>{"p/new.txt", "p/old.txt"}));
-    // The profile's own saved list is dropped, not overwritten with the wider list.
-    EXPECT_FALSE(env.exists("Docs.DR"));
+    // The profile's own saved list stays: not dropped, not overwritten with the wider list.
+    EXPECT_EQ(env.read("Docs.DR"), saved);
+}
+
+// A refresh scans although a saved list exists; the list is replaced only by a
+// completed scan. Halt answered Yes while the folders are being found, and
+// while their files are being listed, leaves the old list byte for byte.
+TEST_F(ListingTest, AHaltedRefreshLeavesTheSavedListWhole) {
+    for (int i = 0; i < 70; ++i) file("p/f" + std::to_string(i) + ".txt");
+    file("p/sub/deeper/x.txt");
+    env.write("Docs.pro", "P" + env.path("p") + "/*\r\nX*.*\r\nS01/01/1984\r\nE12/31/2999\r\n");
+    const std::string old = ";DR old list\r\n\x1fold.txt\x1f/nowhere/\x1f          1\x1fTXT\x1f" "2020-01-01 00:00\x1f\r\n";
+    struct Case {
+        const char* when;
+        std::function<bool()> pressHalt;
+        std::vector<const char*> boxes; // texts of the boxes, answered in order (the last with Yes)
+    } cases[] = {
+        {"finding folders", [&] { return m.lstAllPaths.size() >= 2 && m.files.empty(); },
+         {"Halting before directory list can be retrieved", "from  1 out of  2 folders."}},
+        {"listing files", [&] { return m.files.totals.files >= 60; }, {"from  1 out of  3 folders."}},
+    };
+    for (const Case& c : cases) {
+        env.write("Docs.DR", old);
+        env.host.onDoEvents = nullptr;
+        RunProfile(m, "Docs");
+        ASSERT_EQ(m.files.text(0, Filename), "old.txt") << c.when;
+        bool pressed = false;
+        env.host.onDoEvents = [&] {
+            if (!pressed && c.pressHalt()) {
+                pressed = true;
+                HaltCommand(m);
+            }
+        };
+        for (size_t i = 0; i < c.boxes.size(); ++i)
+            env.host.expectBox(i + 1 == c.boxes.size() ? Answer::Yes : Answer::OK, c.boxes[i]);
+        RefreshCommand(m);
+        EXPECT_TRUE(pressed) << c.when;
+        EXPECT_TRUE(env.host.scriptUsedUp()) << c.when;
+        EXPECT_EQ(env.read("Docs.DR"), old) << c.when;
+    }
+    // Without a halt the scan completes and replaces the list.
+    env.host.onDoEvents = nullptr;
+    RefreshCommand(m);
+    EXPECT_EQ(m.files.size(), 71u);
+    EXPECT_EQ(env.read("Docs.DR").find("old.txt"), std::string::npos);
+    EXPECT_NE(env.read("Docs.DR").find("\x1f" "x.txt\x1f"), std::string::npos);
 }
 
 TEST_F(ListingTest, ClearExcludedAndRefresh) {

@@ -221,11 +221,6 @@ TEST_F(ProfileTest, ProfilesAreFoundWhateverTheCaseOfTheirExtension) {
     std::vector<std::string> got = m.profiles;
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<std::string>{"B", "a", "c"}));
-
-    EXPECT_EQ(ResolveOnDisk(env.path("B.pro")), env.path("B.PRO"));
-    EXPECT_EQ(ResolveOnDisk(env.path("a.pro")), env.path("a.pro"));
-    EXPECT_EQ(ResolveOnDisk(env.path("b.pro")), env.path("b.pro")); // the name itself keeps its case
-    EXPECT_EQ(ResolveOnDisk(env.path("none.DR")), env.path("none.DR"));
 }
 
 TEST_F(ProfileTest, RunProfileBuildsAndWritesTheSavedList) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <dirent.h>
 
 #include <string>
@@ -136,27 +138,50 @@ TEST_F(SavedListTest, FieldTextsNeverSplitOrShiftARecord) {
     EXPECT_EQ(back.files.field(0, Owner), "bob");
 }
 
-TEST_F(SavedListTest, LoadTrimsFormatsAndSkipsBlankLines) {
+TEST_F(SavedListTest, LoadTrimsNumbersAndDatesFormatsAndSkipsBlankLines) {
     env.write("x.DR", ";DR any text\r\n" + record({" ", " a.doc ", "/d/", "1234", "DOC", "2026-12-09 17:05"}) +
                           "\r\n   \r\n\r\n; a comment becomes a row\r\n" +
-                          record({"", "b.txt", "/e/", "n/a", "TXT", "2026-12-09 17:05", "c", "d", "e", "f", "g", "h",
-                                  "i", "owner", "15th", "16th"}) +
+                          record({"", "b.txt", "/e/", " n/a ", "TXT", " 2026-12-09 17:05 ", " c ", " d ", " 1,024 ",
+                                  " 768 ", "Padded   ", " g", "h ", "owner", "15th", "16th"}) +
                           "\r\n");
     ASSERT_EQ(LoadSavedList(m, env.path("x.DR")), LoadResult::Loaded);
     ASSERT_EQ(m.files.size(), 3u);
     // Six fields: columns 7 to 14 empty; the own text is not restored.
     EXPECT_EQ(m.files.field(0, FullFilename), "");
-    EXPECT_EQ(m.files.field(0, Filename), "a.doc");
+    EXPECT_EQ(m.files.field(0, Filename), " a.doc ");
     EXPECT_EQ(m.files.field(0, Size), "      1,234");
     for (int c = Created; c < kColumns; ++c) EXPECT_EQ(m.files.field(0, c), "") << c;
     EXPECT_EQ(m.files.field(1, Filename), "");
     EXPECT_EQ(m.files.field(1, Size), "          0");
     EXPECT_EQ(m.files.field(2, Owner), "owner");
     EXPECT_EQ(m.files.field(2, Size), "        n/a");
+    // Numbers and dates lose their blanks; tag texts keep theirs.
+    const std::vector<std::string> rest = {"2026-12-09 17:05", "c", "d", "1,024", "768", "Padded   ", " g", "h "};
+    for (int c = Modified; c <= Album; ++c) EXPECT_EQ(m.files.field(2, c), rest[size_t(c - Modified)]) << c;
     EXPECT_EQ(m.files.totals.files, 3);
     EXPECT_EQ(m.files.totals.bytes, 1234u);
     EXPECT_EQ(m.status(1), "3 files ");
     EXPECT_EQ(m.status(2), "1,234 bytes ");
+}
+
+TEST_F(SavedListTest, NamesAndFoldersKeepTheirBlanksThroughLoadAndSave) {
+    // Three files whose names differ only by blanks, and a folder ending in one.
+    const std::string text = list(0) + record({"", " dup.txt", "/d/", "          1", "TXT", "2026-12-09 17:05"}) +
+                             "\r\n" + record({"", "dup.txt ", "/d/", "          1", "TXT", "2026-12-09 17:05"}) +
+                             "\r\n" + record({"", "dup.txt", "/d/", "          1", "TXT", "2026-12-09 17:05"}) +
+                             "\r\n" + record({"", "x", " /e /", "          1", "", "2026-12-09 17:05"}) + "\r\n";
+    env.write("dup.DR", text);
+    ASSERT_EQ(LoadSavedList(m, env.path("dup.DR")), LoadResult::Loaded);
+    ASSERT_EQ(m.files.size(), 4u);
+    EXPECT_EQ(RowFullPath(m.files, 0), "/d/ dup.txt");
+    EXPECT_EQ(RowFullPath(m.files, 1), "/d/dup.txt ");
+    EXPECT_EQ(RowFullPath(m.files, 2), "/d/dup.txt");
+    EXPECT_EQ(RowFullPath(m.files, 3), " /e /x");
+    // Written back, every record is as it was (the header carries the new date).
+    ASSERT_TRUE(SaveListViewToDATFile(m.files, env.path("again.DR")));
+    std::vector<std::string> before = lines(text), after = lines(env.read("again.DR"));
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 1; i < before.size(); ++i) EXPECT_EQ(after[i], before[i] + std::string(8, '\x1f')) << i;
 }
 
 TEST_F(SavedListTest, AnyLineEndLoadsTheSame) {
@@ -273,6 +298,39 @@ TEST_F(SavedListTest, AFailedWriteLeavesTheOldListWhole) {
     EXPECT_EQ(entries, 2); // "." and ".."
     EXPECT_NE(env.read("dirroll.log").find("An error occurred printing to file " + env.path("blocked.DR")),
               std::string::npos);
+}
+
+TEST_F(SavedListTest, TheNextSaveRemovesWhatAKilledSaveLeftBehind) {
+    env.write("big.DR", list(2));
+    // A save killed half-way: its temporary file beside the list stays behind.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dr::AtomicFile f;
+        if (f.open(env.path("big.DR"))) f.write(std::string(3 << 20, 'x'));
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    auto hidden = [&] {
+        std::vector<std::string> names;
+        DIR* d = opendir(env.folder().c_str());
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] == '.' && std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(d);
+        return names;
+    };
+    ASSERT_EQ(hidden().size(), 1u);
+    EXPECT_TRUE(dr::isAtomicTempOf("big.DR", hidden()[0]));
+    EXPECT_EQ(env.read("big.DR"), list(2));
+
+    m.files.append(rowOf("new.doc", "/d/", "1"));
+    ASSERT_TRUE(SaveListViewToDATFile(m.files, env.path("big.DR")));
+    EXPECT_TRUE(hidden().empty());
+    EXPECT_EQ(lines(env.read("big.DR")).size(), 2u);
 }
 
 TEST_F(SavedListTest, SaveListForClient) {
