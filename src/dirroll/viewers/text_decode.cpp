@@ -1,5 +1,6 @@
 #include "dirroll/viewers/text_decode.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace dr::roll {
@@ -170,6 +171,32 @@ void AppendDecoded(std::string& out, std::string_view bytes, TextEncoding e) {
 std::string Decode(std::string_view bytes, TextEncoding e) {
     std::string out;
     AppendDecoded(out, bytes, e);
+    return out;
+}
+
+std::string DecodeFileText(std::string_view bytes, bool whole, TextEncoding* found) {
+    const TextEncoding e = DetectEncoding(bytes.substr(0, 1 << 20), whole && bytes.size() <= (1u << 20));
+    if (found) *found = e;
+    std::string text;
+    const std::string_view body = bytes.substr(std::min(BomLength(e), bytes.size()));
+    if (UnitSize(e) == 2 || e == TextEncoding::Cp1252) {
+        AppendDecoded(text, body, e);
+    } else {
+        // Line by line, so one bad line of a UTF-8 file does not change the others.
+        text.reserve(body.size());
+        for (size_t i = 0; i < body.size();) {
+            size_t end = body.find('\n', i);
+            end = end == std::string_view::npos ? body.size() : end + 1;
+            AppendDecoded(text, body.substr(i, end - i), e);
+            i = end;
+        }
+    }
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') out += text[i];
+        else if (i + 1 >= text.size() || text[i + 1] != '\n') out += '\n';
+    }
     return out;
 }
 

@@ -32,6 +32,11 @@ bool IsValidUtf8(std::string_view bytes, bool allowCutEnd = false);
 void AppendDecoded(std::string& out, std::string_view bytes, TextEncoding e);
 std::string Decode(std::string_view bytes, TextEncoding e);
 
+// A whole text file (or its first part, `whole` false) as UTF-8 with LF line
+// ends: the encoding found from its bytes, the byte-order mark dropped, CR LF
+// and lone CR made LF.
+std::string DecodeFileText(std::string_view bytes, bool whole, TextEncoding* found = nullptr);
+
 // A UTF-8 text in the file's encoding, for searching the file's bytes;
 // nullopt when a character has no form in it (Windows-1252).
 std::optional<std::string> EncodeAs(std::string_view utf8, TextEncoding e);

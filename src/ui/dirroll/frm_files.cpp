@@ -18,7 +18,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -43,6 +42,7 @@
 #include "ui/dirroll/files_table_model.h"
 #include "ui/dirroll/help_page.h"
 #include "ui/dirroll/text_list_model.h"
+#include "ui/dirroll/viewers/text_pane.h"
 
 namespace dr::ui {
 
@@ -100,6 +100,7 @@ frmFiles::frmFiles(QWidget* parent) : QMainWindow(parent) {
     buildControls();
     buildMenus();
     connectAll();
+    buildViewers();
     setMinimumWidth(toPx(kMinWidth));
     setWindowTitle(qs(kProgramTitle));
     for (int p = 1; p <= 3; ++p) statusChanged(p);
@@ -217,9 +218,8 @@ void frmFiles::buildControls() {
                               "border: 1px solid #404040; padding-left: 3px; }");
     lblCaption->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    txtFile = new QTextEdit(central_);
+    txtFile = new TextPane(central_);
     txtFile->setObjectName("txtFile");
-    txtFile->setReadOnly(true);
 
     ProgressBar1 = new QProgressBar(central_);
     ProgressBar1->setObjectName("ProgressBar1");
@@ -701,7 +701,7 @@ void frmFiles::rowSelected(int row) {
     std::string caption = ExtractFileName(currentFile);
     if (!FileExists(currentFile)) {
         lblCaption->setText(qs(caption + "  (FILE DOES NOT EXIST - Click 'Refresh' to update dirroll)"));
-        txtFile->clear();
+        showMissingFile();
         return;
     }
     lblCaption->setText(qs(caption));
@@ -758,8 +758,7 @@ void frmFiles::SizeControls(int64_t x) {
     const int64_t paneLeft = x + kSplitterWidth;
     const int64_t paneWidth = std::max<int64_t>(0, w - paneLeft - kRightMargin);
     place(lblCaption, paneLeft, top, paneWidth, kCaptionHeight);
-    const int64_t panesTop = lblCaption->isVisibleTo(this) ? top + kCaptionHeight : top;
-    place(txtFile, paneLeft, panesTop, paneWidth, height - (panesTop - top));
+    placeViewers(paneLeft, top, paneWidth, height);
     place(frameSpecs, 0, top, kPanelWidth, height);
 
     // The top row.
@@ -925,7 +924,7 @@ void frmFiles::setListBackground() {
 }
 
 void frmFiles::applyWrap() {
-    txtFile->setLineWrapMode(model.menus.wrapText ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    txtFile->setOptionsWrap(model.menus.wrapText);
 }
 
 // ---- Events ------------------------------------------------------------------

@@ -55,3 +55,24 @@ TEST(TextDecode, SearchTextsInTheFilesEncoding) {
     EXPECT_EQ(EncodeAs("\xf0\x9f\x98\x80", TextEncoding::Utf16BE), std::string("\xd8\x3d\xde\x00", 4));
     EXPECT_EQ(EncodeAs("abc", TextEncoding::Utf8Bom), "abc");
 }
+
+TEST(TextDecode, WholeFilesGetLfLineEndsInEveryEncoding) {
+    struct Case {
+        std::string bytes;
+        const char* text;
+        TextEncoding enc;
+    } cases[] = {
+        {"a\r\nb\r\n", "a\nb\n", TextEncoding::Utf8},
+        {"a\rb\r", "a\nb\n", TextEncoding::Utf8},
+        {"a\nb", "a\nb", TextEncoding::Utf8},
+        {"\xef\xbb\xbf" "a\r\n\xc3\xa9", "a\n\xc3\xa9", TextEncoding::Utf8Bom},
+        {"caf\xe9\r\n", "caf\xc3\xa9\n", TextEncoding::Cp1252},
+        {std::string("\xff\xfe" "a\0\r\0\n\0b\0", 10), "a\nb", TextEncoding::Utf16LE},
+        {"", "", TextEncoding::Utf8},
+    };
+    for (const Case& c : cases) {
+        TextEncoding found{};
+        EXPECT_EQ(DecodeFileText(c.bytes, true, &found), c.text) << c.bytes;
+        EXPECT_EQ(found, c.enc) << c.bytes;
+    }
+}
