@@ -9,8 +9,9 @@
 namespace dr::roll {
 
 // Texts up to this size go into the ordinary text view; larger ones into the
-// view that reads only what is on screen.
-constexpr uint64_t kPlainTextBytes = 8 << 20;
+// view that reads only what is on screen (the ordinary view lays out 8 MB in
+// about 0.4 s of CPU, the other shows any size in a few milliseconds).
+constexpr uint64_t kPlainTextBytes = 2 << 20;
 // Rich-text files up to this size are shown formatted.
 constexpr uint64_t kRtfBytes = 8 << 20;
 // Pages above this are shown as text: laying them out takes tens of seconds.
