@@ -6,15 +6,12 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
-#include <QTextBrowser>
 
 #include "common/atomic_file.h"
-#include "common/fileio.h"
 #include "common/launch.h"
 #include "common/log.h"
 #include "common/runtime.h"

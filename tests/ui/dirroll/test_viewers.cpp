@@ -160,8 +160,12 @@ TEST_F(ViewerTest, EachFileShowsInThePaneItsTypeAsksFor) {
         EXPECT_EQ(w->currentFile, path(c.name));
         EXPECT_EQ(w->cmbView->currentIndex(), c.mode) << c.name;
         EXPECT_EQ(shown(), c.pane) << c.name;
-        if (c.pane == Shown::Text) EXPECT_EQ(plainText().toStdString(), c.text) << c.name;
-        if (c.pane == Shown::Page) EXPECT_EQ(w->WebBrowser1->toPlainText().toStdString(), c.text) << c.name;
+        if (c.pane == Shown::Text) {
+            EXPECT_EQ(plainText().toStdString(), c.text) << c.name;
+        }
+        if (c.pane == Shown::Page) {
+            EXPECT_EQ(w->WebBrowser1->toPlainText().toStdString(), c.text) << c.name;
+        }
         if (c.pane == Shown::Picture) {
             EXPECT_EQ(w->picFile->pictureSize(), QSize(40, 30)) << c.name;
             const QColor top = w->picFile->image().pixelColor(0, 0); // JPEG is near enough
