@@ -5,7 +5,8 @@
 set -e
 # The two programs: compiler, build tools, Qt, and the desktop opener that
 # Help, "Launch" and every "open" hand documents to.
-RUN="cmake ninja-build g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev xdg-utils"
+RUN="cmake ninja-build g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev xdg-utils
+qt6-image-formats-plugins libqt6svg6"
 TEST="$RUN libgtest-dev libgmock-dev xvfb xauth"
 # Checks of the installed tree and of the Debian package (install test, make package).
 TEST="$TEST desktop-file-utils appstream lintian dpkg-dev gzip"

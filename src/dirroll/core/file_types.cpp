@@ -73,8 +73,23 @@ int ChooseDisplayMode(const FileTypeTable& t, std::string_view fileName) {
         up[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(ext[i])));
     std::string_view key(up, ext.size());
     for (int m : kSearchOrder)
-        if (t.lists[m].find(key) != std::string::npos) return m;
+        if (ListHoldsItem(t.lists[m], key)) return m;
     return kModeFixedText;
+}
+
+bool ListHoldsItem(std::string_view list, std::string_view item) {
+    // Whole comma-separated items only: "C" is no item of "COM,DLL,".
+    if (item.empty()) return false;
+    for (size_t at = 0; at <= list.size();) {
+        size_t comma = list.find(',', at);
+        if (comma == std::string_view::npos) comma = list.size();
+        std::string_view piece = list.substr(at, comma - at);
+        while (!piece.empty() && piece.front() == ' ') piece.remove_prefix(1);
+        while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
+        if (piece == item) return true;
+        at = comma + 1;
+    }
+    return false;
 }
 
 uint32_t DisplayColourOf(std::string_view fileName) { return DisplayColourOf(fileTypeTable(), fileName); }

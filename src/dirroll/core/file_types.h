@@ -39,10 +39,14 @@ void LoadFileTypeTable(FileTypeTable& t, const std::string& iniPath);
 // "" when the name has none: "my.dir/README" gives "", "a.tar.gz" gives "gz".
 std::string_view ExtensionOf(std::string_view path);
 
-// The mode for a file name: the upper-cased extension is looked for as a plain
-// substring of the OLE, Strings, Web, Picture and Details lists, in that order.
+// The mode for a file name: the upper-cased extension is looked for as a whole
+// item of the OLE, Strings, Web, Picture and Details lists, in that order.
 int ChooseDisplayMode(std::string_view fileName);
 int ChooseDisplayMode(const FileTypeTable& t, std::string_view fileName);
+
+// Whether the comma-separated list (blanks around items ignored, the last
+// comma optional) holds item exactly.
+bool ListHoldsItem(std::string_view list, std::string_view item);
 
 // The colour of the file's mode as 0x00BBGGRR; 0 when none or not a number.
 uint32_t DisplayColourOf(std::string_view fileName);

@@ -31,7 +31,7 @@
 #include "common/text.h"
 #include "ui/client/frm_dr_options.h"
 #include "ui/client/frm_server_path.h"
-#include "ui/client/page_view.h"
+#include "ui/common/page_view.h"
 #include "ui/common/about_box.h"
 #include "ui/common/qt_host.h"
 #include "ui/common/twips.h"

@@ -33,6 +33,7 @@ frmFiles::frmFiles(QWidget* parent) : QMainWindow(parent) {
     connectControls();
     connectPanel();
     joinHost();
+    buildViewers();
     setMinimumWidth(toPx(kMinWidth));
     setWindowTitle(qs(kProgramTitle));
     for (int p = 1; p <= 3; ++p) statusChanged(p);

@@ -15,6 +15,7 @@
 
 #include "dirroll/core/main_model.h"
 #include "dirroll/core/startup.h"
+#include "dirroll/viewers/text_find.h"
 
 class QAction;
 class QCheckBox;
@@ -28,7 +29,6 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTableView;
-class QTextEdit;
 class QToolButton;
 class QTreeView;
 
@@ -36,6 +36,10 @@ namespace dr::ui {
 
 class FilesTableModel;
 class TextListModel;
+class TextPane;
+class PicturePane;
+class PageView;
+class frmFileTypes;
 
 class frmFiles : public QMainWindow, public dr::roll::ModelListener {
     Q_OBJECT
@@ -75,7 +79,15 @@ public:
     QWidget* imgSplitter = nullptr;
     QWidget* picSplitter = nullptr; // the grey bar shown while dragging
     QLabel* lblCaption = nullptr;
-    QTextEdit* txtFile = nullptr;
+    // The viewer panes, one shown at a time (frm_files_viewers.cpp).
+    TextPane* txtFile = nullptr;
+    PicturePane* picFile = nullptr;
+    PageView* WebBrowser1 = nullptr;
+    QMenu *pText = nullptr, *pPic = nullptr; // the panes' pop-up menus
+    QAction *mnuPopUpTextCopyAll = nullptr, *mnuPopUpTextCopySelected = nullptr, *mnuPopUpTextCopyName = nullptr,
+            *mnuPopUpTextWrapText = nullptr, *mnuPopUpTextFontUp = nullptr, *mnuPopUpTextFontDown = nullptr,
+            *mnuPopUpTextOpenBrowser = nullptr, *mnuPopUpPicCopy = nullptr, *mnuPopUpPicCopyName = nullptr,
+            *mnuPageOpenBrowser = nullptr;
 
     QStatusBar* StatusBar1 = nullptr;
     std::array<QLabel*, 4> panels{}; // 1..3
@@ -165,6 +177,25 @@ public:
     std::function<void()> showCurrentFile;
     std::function<void()> showAbout;
 
+    // The viewers (frm_files_viewers.cpp).
+    // Shows currentFile in a display mode (0 to 6; other numbers do nothing).
+    void SelectDisplayMode(int mode);
+    // The mode box's Click: the mode shown in cmbView.
+    void chooseViewMode(int mode);
+    // The rest of a row's selection: the mode from the file's type or the mode box.
+    void showSelectedFile();
+    // A listed file that is gone: every pane empty.
+    void showMissingFile();
+    void LoadBrowserDoc(const std::string& file, PageView* browser);
+    void findTextCommand();
+    void findNextCommand();
+    void fileTypesCommand();
+    // The modes whose panes come later (strings, details, documents).
+    std::function<void(int mode)> showOtherMode;
+    // The File Types dialog runs modally (tests replace it).
+    std::function<void(frmFileTypes&)> runFileTypes;
+    dr::roll::TextSearch search;
+
     // Entries shown: the menu entries that do something in this build.
     bool entryShown(QAction* a) const;
 
@@ -188,6 +219,9 @@ private:
     void connectControls();
     void connectPanel();
     void joinHost();
+    void buildViewers();
+    void placeViewers(int64_t left, int64_t top, int64_t width, int64_t height);
+    void copyToClipboard(const QString& text, bool cut);
     void arrangePanel();
     void placeProgressBar();
     void syncMenuTicks();
@@ -223,6 +257,7 @@ private:
     int boldRow_ = -1;
     int lastRow_ = -1;
     dr::roll::ChronalSettings chronal_;
+    std::array<int64_t, 4> paneRect_{}; // left, top, width, height of the viewer area (twips)
     QElapsedTimer statusPainted_;
     QElapsedTimer statusShown_;
     unsigned statusPending_ = 0;

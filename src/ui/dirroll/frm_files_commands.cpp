@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -18,6 +17,7 @@
 #include "ui/common/qt_host.h"
 #include "ui/dirroll/files_table_model.h"
 #include "ui/dirroll/frm_files.h"
+#include "ui/dirroll/viewers/text_pane.h"
 #include "ui/dirroll/help_page.h"
 
 namespace dr::ui {
@@ -129,7 +129,7 @@ void frmFiles::rowSelected(int row) {
     std::string caption = ExtractFileName(currentFile);
     if (!FileExists(currentFile)) {
         lblCaption->setText(qs(caption + "  (FILE DOES NOT EXIST - Click 'Refresh' to update dirroll)"));
-        txtFile->clear();
+        showMissingFile();
         return;
     }
     lblCaption->setText(qs(caption));

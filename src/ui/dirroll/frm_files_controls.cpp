@@ -8,13 +8,13 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
-#include <QTextEdit>
 #include <QToolButton>
 
 #include "dirroll/core/listing.h"
 #include "ui/common/twips.h"
 #include "ui/dirroll/files_table_model.h"
 #include "ui/dirroll/frm_files.h"
+#include "ui/dirroll/viewers/text_pane.h"
 
 namespace dr::ui {
 
@@ -116,9 +116,8 @@ void frmFiles::buildControls() {
                               "border: 1px solid #404040; padding-left: 3px; }");
     lblCaption->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    txtFile = new QTextEdit(central_);
+    txtFile = new TextPane(central_);
     txtFile->setObjectName("txtFile");
-    txtFile->setReadOnly(true);
 
     ProgressBar1 = new QProgressBar(central_);
     ProgressBar1->setObjectName("ProgressBar1");

@@ -8,7 +8,6 @@
 #include <QProgressBar>
 #include <QStyle>
 #include <QTableView>
-#include <QTextEdit>
 #include <QToolButton>
 #include <QtMath>
 
@@ -150,8 +149,7 @@ void frmFiles::SizeControls(int64_t x) {
     const int64_t paneLeft = x + kSplitterWidth;
     const int64_t paneWidth = std::max<int64_t>(0, w - paneLeft - kRightMargin);
     place(lblCaption, paneLeft, top, paneWidth, kCaptionHeight);
-    const int64_t panesTop = lblCaption->isVisibleTo(this) ? top + kCaptionHeight : top;
-    place(txtFile, paneLeft, panesTop, paneWidth, height - (panesTop - top));
+    placeViewers(paneLeft, top, paneWidth, height);
     place(frameSpecs, 0, top, kPanelWidth, height);
 
     // The top row.

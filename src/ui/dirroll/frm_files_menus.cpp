@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
-#include <QTextEdit>
 #include <QToolButton>
 #include <functional>
 #include <initializer_list>
@@ -18,6 +17,7 @@
 #include "dirroll/core/saved_list.h"
 #include "ui/dirroll/files_table_model.h"
 #include "ui/dirroll/frm_files.h"
+#include "ui/dirroll/viewers/text_pane.h"
 
 namespace dr::ui {
 
@@ -253,7 +253,7 @@ void frmFiles::setListBackground() {
 }
 
 void frmFiles::applyWrap() {
-    txtFile->setLineWrapMode(model.menus.wrapText ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    txtFile->setOptionsWrap(model.menus.wrapText);
 }
 
 } // namespace dr::ui

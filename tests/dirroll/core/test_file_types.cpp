@@ -44,18 +44,42 @@ TEST(ExtensionOf, TakesTheTextAfterTheLastDotOfTheFileName) {
     for (const Case& c : cases) EXPECT_EQ(ExtensionOf(c.path), c.ext) << c.path;
 }
 
-TEST_F(DefaultTableTest, ModeFollowsTheSubstringRuleOverTheDefaultLists) {
+TEST_F(DefaultTableTest, ModeTakesTheListHoldingTheExtensionAsAWholeItem) {
     struct Case {
-        const char* ext;
+        const char* name;
         int mode;
     } cases[] = {
-        {"XLS", 6}, {"DOC", 3}, {"PDF", 3}, {"PNG", 3}, {"HTML", 3}, {"HTM", 3}, {"GIF", 2}, {"BMP", 2},
-        {"JPG", 2}, {"DLL", 4}, {"COM", 4}, {"C", 4},    {"CO", 4},   {"EXE", 5}, {"MP3", 5}, {"WAV", 5},
-        {"TXT", 1}, {"INI", 1}, {"HH", 1},  {"H", 3},    {"L", 6},    {"S", 6},   {"X", 6},   {"Doc", 3},
-        {"jpg", 2}, {"OGG", 5},
+        {"a.XLS", kModeOle},      {"a.DOC", kModeWeb},     {"a.PDF", kModeWeb},        {"a.PNG", kModeWeb},
+        {"a.HTML", kModeWeb},     {"a.HTM", kModeWeb},     {"a.GIF", kModePicture},    {"a.BMP", kModePicture},
+        {"a.JPG", kModePicture},  {"a.DLL", kModeStrings}, {"a.COM", kModeStrings},    {"a.EXE", kModeDetails},
+        {"a.MP3", kModeDetails},  {"a.WAV", kModeDetails}, {"a.TXT", kModeFixedText},  {"a.INI", kModeFixedText},
+        {"a.HH", kModeFixedText}, {"a.Doc", kModeWeb},     {"a.jpg", kModePicture},
+        // The last item of a list without its final comma.
+        {"a.OGG", kModeDetails},
+        // Parts of items are no items: "C" in "COM,", "H" in "HTML,", "L" in "XLS,".
+        {"a.c", kModeFixedText},  {"a.C", kModeFixedText}, {"a.CO", kModeFixedText},   {"a.h", kModeFixedText},
+        {"a.HT", kModeFixedText}, {"a.s", kModeFixedText}, {"a.l", kModeFixedText},    {"a.x", kModeFixedText},
+        {"a.LS", kModeFixedText}, {"a.MP", kModeFixedText},
+        // Only the last extension counts; dots in folder names do not make one.
+        {"/files/archive.tar.gz", kModeFixedText}, {"/files/page.htm.txt", kModeFixedText},
+        {"/files/v1.2/photo.jpeg", kModePicture},  {"/files/v1.2/README", kModeFixedText},
+        {"/files/a.", kModeFixedText},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ChooseDisplayMode(table, std::string("/files/a.") + c.ext), c.mode) << c.ext;
+    for (const Case& c : cases) EXPECT_EQ(ChooseDisplayMode(table, c.name), c.mode) << c.name;
+}
+
+TEST(ListHoldsItem, MatchesWholeCommaSeparatedItems) {
+    struct Case {
+        const char* list;
+        const char* item;
+        bool held;
+    } cases[] = {
+        {"COM,DLL,", "COM", true},  {"COM,DLL,", "C", false},   {"COM,DLL,", "DLL", true},
+        {"EXE,WAV,OGG", "OGG", true}, {"EXE,WAV,OGG", "OG", false}, {"HTML, HTM ,", "HTM", true},
+        {"0", "0", true},           {"", "", false},            {"GIF,,JPG,", "", false},
+        {"GIF,JPG,", "GIF,JPG", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ListHoldsItem(c.list, c.item), c.held) << c.list << " / " << c.item;
 }
 
 TEST_F(DefaultTableTest, NamesWithoutAnExtensionAreFixedWidthText) {

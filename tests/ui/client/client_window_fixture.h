@@ -21,7 +21,7 @@
 #include "common/forwarding_platform.h"
 #include "support/test_env.h"
 #include "ui/client/frm_dr_client.h"
-#include "ui/client/page_view.h"
+#include "ui/common/page_view.h"
 #include "ui/common/qt_host.h"
 #include "ui/common/twips.h"
 

@@ -27,6 +27,7 @@
 #include "ui/common/qt_host.h"
 #include "ui/common/twips.h"
 #include "ui/dirroll/files_table_model.h"
+#include "ui/dirroll/viewers/text_pane.h"
 #include "window_fixture.h"
 
 using namespace drtest;
@@ -626,6 +627,15 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
         {w->mnuOptionsDefaultColumns, "&Use Default Column Widths", QKeySequence(Qt::CTRL | Qt::Key_W)},
         {w->mnuOptionsAutoChoose, "&Automatically choose display format", QKeySequence(Qt::CTRL | Qt::Key_A)},
         {w->mnuOptWrapText, "&Wrap Text", QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {w->mnuSearchFindText, "Find Text in Current Text file...", QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {w->mnuSearchFindNext, "Find Next", QKeySequence(Qt::Key_F3)},
+        {w->mnuDisplay[0], "View as Variable Width &Text", QKeySequence(Qt::Key_F4)},
+        {w->mnuDisplay[1], "View as &Fixed Width Text", QKeySequence(Qt::Key_F5)},
+        {w->mnuDisplay[2], "View as &Picture", QKeySequence(Qt::Key_F6)},
+        {w->mnuDisplay[3], "View as &Web Page", QKeySequence(Qt::Key_F7)},
+        {w->mnuDisplay[4], "View &String Content", QKeySequence(Qt::Key_F8)},
+        {w->mnuDisplay[5], "View Details / History", QKeySequence(Qt::Key_F9)},
+        {w->mnuOptionsChooseXtn, "Chose how to display &Files...", {}},
         {w->mnuHelpContents, "&Contents", QKeySequence(Qt::Key_F1)},
         {w->mnuHelpAbout, "&About", QKeySequence(Qt::SHIFT | Qt::Key_F1)},
         {w->mnuHelpWhatsNew, "&Whats New in this Version", {}},
@@ -635,8 +645,8 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
         EXPECT_EQ(c.a->text().toStdString(), c.text);
         EXPECT_EQ(c.a->shortcut(), c.keys) << c.text;
     }
-    for (QAction* later : {w->mnuFileNew, w->mnuTagAll, w->mnuSearchFindText, w->mnuDisplay[0],
-                           w->mnuListSaveFilenames, w->mnuListDriveReport, w->mnuOptionsChooseXtn})
+    for (QAction* later : {w->mnuFileNew, w->mnuTagAll, w->mnuDisplay[6], w->mnuListSaveFilenames,
+                           w->mnuListDriveReport, w->mnuOptionsChooseXtn})
         EXPECT_FALSE(w->entryShown(later)) << later->text().toStdString();
     EXPECT_FALSE(w->mnuTags->menuAction()->isVisible());
     EXPECT_FALSE(w->mnuListRefreshClearExcluded->isEnabled());

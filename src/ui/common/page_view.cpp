@@ -1,4 +1,4 @@
-#include "ui/client/page_view.h"
+#include "ui/common/page_view.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,7 +22,7 @@ QByteArray readLocal(const QString& path) {
     if (!QFileInfo(path).isFile()) return {};
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxResource) return {};
-    return f.readAll();
+    return f.read(f.size()); // a file that grows while read stops at its size
 }
 
 // The pages are written in the system's 8-bit code page or, for names taken

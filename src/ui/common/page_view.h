@@ -1,6 +1,6 @@
 #pragma once
-// The page view `web` of the client window: a text browser that shows local
-// pages only. It never follows a link itself: every link the user activates
+// The page view of both programs (the client's `web`, the main window's
+// `WebBrowser1`): a text browser that shows local pages only. It never follows a link itself: every link the user activates
 // goes to the program first, which runs a search, opens the file or folder,
 // or leaves it. Nothing is fetched from the network and no script runs.
 #include <QString>
