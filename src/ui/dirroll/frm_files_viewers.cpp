@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QTableView>
 
+#include "common/paths.h"
 #include "common/atomic_file.h"
 #include "common/launch.h"
 #include "common/log.h"

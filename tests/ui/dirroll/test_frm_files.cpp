@@ -646,7 +646,7 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
         EXPECT_EQ(c.a->shortcut(), c.keys) << c.text;
     }
     for (QAction* later : {w->mnuFileNew, w->mnuTagAll, w->mnuDisplay[6], w->mnuListSaveFilenames,
-                           w->mnuListDriveReport, w->mnuOptionsChooseXtn})
+                           w->mnuListDriveReport})
         EXPECT_FALSE(w->entryShown(later)) << later->text().toStdString();
     EXPECT_FALSE(w->mnuTags->menuAction()->isVisible());
     EXPECT_FALSE(w->mnuListRefreshClearExcluded->isEnabled());
@@ -669,12 +669,16 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
                                               "mnuFileLaunchClient", "-", "mnuFileExit"}));
     EXPECT_EQ(shown(w->mnuList), (QStringList{"mnuListRefresh", "mnuListRefreshAllDates", "mnuListRefreshClearExcluded",
                                               "-", "mnuListClear", "-", "mnuListSaveFileCLIENT"}));
-    EXPECT_EQ(shown(w->mnuSearch), QStringList{"mnuSearchClient"});
-    EXPECT_EQ(shown(w->mnuDisplayMenu), (QStringList{"mnuDisplayAutoSizeColumn", "mnuDisplayExtraInfo"}));
+    EXPECT_EQ(shown(w->mnuSearch), (QStringList{"mnuSearchClient", "-", "mnuSearchAll", "mnuSearchText",
+                                                "mnuSearchTagged", "mnuSearchUntagged", "-", "mnuSearchFindText",
+                                                "mnuSearchFindNext"}));
+    EXPECT_EQ(shown(w->mnuDisplayMenu),
+              (QStringList{"mnuDisplay_0", "mnuDisplay_1", "mnuDisplay_2", "mnuDisplay_3", "mnuDisplay_4",
+                           "mnuDisplay_5", "-", "mnuDisplayAutoSizeColumn", "mnuDisplayExtraInfo"}));
     EXPECT_EQ(shown(w->mnuOptions),
               (QStringList{"mnuOptionsViewSpecs", "mnuOptionsViewActualPaths", "mnuOptionsViewThin",
                            "mnuOptionsPauseAutoRefresh", "-", "mnuOptionsDefaultColumns", "mnuOptionsColumnTypes", "-",
-                           "mnuOptionsAutoChoose", "mnuOptWrapText", "mnuOptionsBoldSelected", "-",
+                           "mnuOptionsAutoChoose", "mnuOptWrapText", "mnuOptionsBoldSelected", "mnuOptionsChooseXtn", "-",
                            "mnuOpAutoupdateRecent"}));
     EXPECT_EQ(shown(w->mnuOptionsColumnTypes), (QStringList{"mnuColumnPreset_0", "mnuColumnPreset_1",
                                                             "mnuColumnPreset_2", "mnuColumnPreset_3",

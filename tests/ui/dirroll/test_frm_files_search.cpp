@@ -56,7 +56,8 @@ TEST_F(SearchWindowTest, EntriesAreShownWithTheirShortcuts) {
         if (a->isVisible()) shown << (a->isSeparator() ? "-" : a->text());
     EXPECT_EQ(shown, (QStringList{"Launch Dirroller Client", "-", "Search in all files in list...",
                                   "Search non binary files in list...", "Search Tagged Files only for text...",
-                                  "Search UnTagged Files for text..."}));
+                                  "Search UnTagged Files for text...", "-", "Find Text in Current Text file...",
+                                  "Find Next"}));
 }
 
 TEST_F(SearchWindowTest, SearchTagsTheFilesAndRecountsTheStatusBar) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "common/paths.h"
 #include "common/log.h"
 #include "common/runtime.h"
 #include "dirroll/core/profiles.h"
@@ -115,7 +116,7 @@ void frmDrServer::loadList() {
 void frmDrServer::startServerMode() {
     showSecondsLeft();
     if (!countdown_.enabled()) lbl->hide();
-    roll::ServerSettings s = roll::ReadServerSettings(roll::ResolveOnDisk(roll::SettingsPath()));
+    roll::ServerSettings s = roll::ReadServerSettings(ResolveOnDisk(roll::SettingsPath()));
     chkCopy->setChecked(s.copy);
     txtCopy->setText(qs(s.folder));
     Timer1->start();
@@ -192,7 +193,7 @@ void frmDrServer::closeEvent(QCloseEvent* e) {
 void frmDrServer::applyClicked() {
     stopCountdown();
     const std::string stored =
-        roll::ApplyServerSettings(roll::ResolveOnDisk(roll::SettingsPath()), chkCopy->isChecked(), ss(txtCopy->text()));
+        roll::ApplyServerSettings(ResolveOnDisk(roll::SettingsPath()), chkCopy->isChecked(), ss(txtCopy->text()));
     txtCopy->setText(qs(stored));
 }
 
