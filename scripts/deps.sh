@@ -5,6 +5,8 @@ PKGS="cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchma
 qt6-base-dev qt6-base-dev-tools libgl-dev clang libclang-rt-14-dev xvfb xauth hyperfine"
 # Checks of the installed tree and of the Debian package (install test, make package).
 PKGS="$PKGS desktop-file-utils appstream lintian dpkg-dev gzip"
+# A printed list read back from its PDF in the window tests.
+PKGS="$PKGS poppler-utils"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

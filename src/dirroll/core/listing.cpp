@@ -173,10 +173,25 @@ std::string withoutTrailingSlash(std::string s) {
     return s;
 }
 
+// The mount a folder lies on: its mount id, or its device where the kernel
+// gives no mount id. 0 when it cannot be examined.
+uint64_t mountOf(const std::string& folder, bool& byDevice) {
+    FileStat st;
+    if (!platform().fileStat(folder, st, true) || !st.exists) return 0;
+    byDevice = st.mountId == 0;
+    return byDevice ? st.dev + 1 : st.mountId;
+}
+
 // Adds folder and its tree depth first; stops when halted. Links to folders
-// are not entered.
-void addTree(MainModel& m, const std::string& folder, std::vector<std::string>& out) {
+// are not entered; with a mount given, neither are folders of other mounts.
+void addTree(MainModel& m, const std::string& folder, std::vector<std::string>& out, uint64_t mount = 0,
+             bool byDevice = false) {
     if (folder.empty()) return;
+    if (mount != 0) {
+        bool dev = false;
+        uint64_t here = mountOf(folder, dev);
+        if (here != mount || dev != byDevice) return;
+    }
     std::vector<std::string> subs;
     bool ok = platform().listFolder(folder, false, [&](const Platform::DirEntry& e) {
         if (e.isDir) subs.emplace_back(e.name, e.nameLen);
@@ -188,7 +203,7 @@ void addTree(MainModel& m, const std::string& folder, std::vector<std::string>& 
     for (const std::string& s : subs) {
         pump(m);
         if (m.halted()) return;
-        addTree(m, base + s, out);
+        addTree(m, base + s, out, mount, byDevice);
     }
 }
 
@@ -204,14 +219,17 @@ void applyExclusions(std::vector<std::string>& actual, const std::vector<std::st
 } // namespace
 
 bool ExpandPathList(MainModel& m, const std::vector<std::string>& folders, std::vector<std::string>& actual,
-                    const std::vector<std::string>& exclusions) {
+                    const std::vector<std::string>& exclusions, bool oneFileSystem) {
     actual.clear();
     bool completed = true;
     for (const std::string& entry : folders) {
         if (!entry.empty() && entry.back() == '*') {
             rt().host->setBusy(true);
             std::string root = entry.substr(0, entry.size() - 1);
-            addTree(m, root.empty() ? root : withoutTrailingSlash(root), actual);
+            if (!root.empty()) root = withoutTrailingSlash(root);
+            bool byDevice = false;
+            uint64_t mount = oneFileSystem ? mountOf(root, byDevice) : 0;
+            if (!oneFileSystem || mount != 0) addTree(m, root, actual, mount, byDevice);
             pump(m);
             if (m.halted()) {
                 rt().host->message("Halting before directory list can be retrieved");
@@ -355,7 +373,7 @@ bool BuildListing(MainModel& m, const ListingInput& in) {
 
     const std::vector<std::string> table = BuildPatternTable(in.patterns);
     // A halted expansion leaves the folder list short: the list is never whole.
-    const bool expanded = ExpandPathList(m, in.folders, m.lstAllPaths, in.exclusions);
+    const bool expanded = ExpandPathList(m, in.folders, m.lstAllPaths, in.exclusions, in.oneFileSystem);
 
     {
         std::string text;
