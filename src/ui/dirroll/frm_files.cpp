@@ -358,8 +358,6 @@ void frmFiles::buildMenus() {
     mnuListMP3All = entry(mnuList, "mnuListMP3All", "Create MP3 Playlist - All Files");
     mnuListBatch = entry(mnuList, "mnuListBatch", "Create Batch File for all List Items", QKeySequence(Qt::CTRL | Qt::Key_B));
     mnuListDriveReport = entry(mnuList, "mnuListDriveReport", "Create &Drive Report");
-    later({mnuListSaveFilenames, mnuListSaveDirectories, mnuListSaveDetails, mnuListPrint, mnuListMP3Tagged,
-           mnuListMP3All, mnuListBatch, mnuListDriveReport});
 
     mnuTags = bar->addMenu("&Tags");
     mnuTags->setObjectName("mnuTags");
@@ -533,6 +531,7 @@ void frmFiles::connectAll() {
     connect(mnuListClear, &QAction::triggered, this, [this] { clearListCommand(); });
     connect(mnuListSaveFileCLIENT, &QAction::triggered, this,
             [this] { runOperation([this] { SaveListForClient(model); }); });
+    connectExports();
 
     connect(mnuSearchClient, &QAction::triggered, this, [this] { launchClient(); });
     connect(mnuDisplayAutoSizeColumn, &QAction::triggered, this, [this] { autoSizeColumns(); });
