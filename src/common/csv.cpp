@@ -1,6 +1,24 @@
 #include "common/csv.h"
 
+#include <array>
+
 namespace dr {
+
+namespace {
+// The bytes that make a field need quotes, looked up in one pass (a field
+// is short: one table look-up a byte beats four searches).
+constexpr std::array<bool, 256> kSpecial = [] {
+    std::array<bool, 256> t{};
+    t[','] = t['"'] = t['\r'] = t['\n'] = true;
+    return t;
+}();
+
+bool needsQuotes(std::string_view field) {
+    for (unsigned char c : field)
+        if (kSpecial[c]) return true;
+    return false;
+}
+} // namespace
 
 bool csvLooksLikeFormula(std::string_view field) {
     if (field.empty()) return false;
@@ -12,8 +30,7 @@ bool csvLooksLikeFormula(std::string_view field) {
 
 void appendCsvField(std::string& out, std::string_view field, CsvQuote quote, CsvText text) {
     const bool neutralise = text == CsvText::Neutralised && csvLooksLikeFormula(field);
-    const bool quoted = quote == CsvQuote::Always || neutralise ||
-                        field.find_first_of(",\"\r\n") != std::string_view::npos;
+    const bool quoted = quote == CsvQuote::Always || neutralise || needsQuotes(field);
     if (!quoted) {
         out.append(field);
         return;

@@ -84,9 +84,13 @@ void FolderListBytes(const FileList& files, const ByteSink& sink) {
     Chunks out(sink);
     // Views into the list's own texts: nothing is copied per row.
     DistinctLines seen(true);
+    std::string_view previous;
     for (size_t r = 0; r < files.size(); ++r) {
         std::string_view path = files.field(r, Path);
-        if (path.empty() || !seen.first(path)) continue;
+        // Rows of one folder mostly stand together: no hashing for those.
+        if (path.empty() || path == previous) continue;
+        previous = path;
+        if (!seen.first(path)) continue;
         out.buf.append(path);
         out.buf += kCRLF;
         out.lineDone();
