@@ -28,6 +28,13 @@ TEST(CsvField, QuotesWhatWouldBreakTheRowAndMarksFormulasAsText) {
         {"\tx", CsvQuote::IfNeeded, CsvText::Neutralised, "\"'\tx\""},
         {"=\"a\",b", CsvQuote::IfNeeded, CsvText::Neutralised, "\"'=\"\"a\"\",b\""},
         {"a=b", CsvQuote::IfNeeded, CsvText::Neutralised, "a=b"},
+        // longer than a word: each of the four bytes found past the first eight
+        {"/srv/share/dept 12/projects, 2019/", CsvQuote::IfNeeded, CsvText::AsIs, "\"/srv/share/dept 12/projects, 2019/\""},
+        {"report 1234567 \"final\".docx", CsvQuote::IfNeeded, CsvText::AsIs, "\"report 1234567 \"\"final\"\".docx\""},
+        {"0123456789abcdef\r", CsvQuote::IfNeeded, CsvText::AsIs, "\"0123456789abcdef\r\""},
+        {"0123456789abcde\nf", CsvQuote::IfNeeded, CsvText::AsIs, "\"0123456789abcde\nf\""},
+        {"/srv/share/dept 12/projects 2019/", CsvQuote::IfNeeded, CsvText::AsIs, "/srv/share/dept 12/projects 2019/"},
+        {"\xff\xfe\x80\x81\x82\x83\x84\x85\x86", CsvQuote::IfNeeded, CsvText::AsIs, "\xff\xfe\x80\x81\x82\x83\x84\x85\x86"},
         {"\xc3\x9c" "ber", CsvQuote::IfNeeded, CsvText::Neutralised, "\xc3\x9c" "ber"},
     };
     for (const auto& c : cases) {
