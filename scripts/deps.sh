@@ -10,6 +10,8 @@ qt6-image-formats-plugins libqt6svg6"
 TEST="$RUN libgtest-dev libgmock-dev xvfb xauth"
 # Checks of the installed tree and of the Debian package (install test, make package).
 TEST="$TEST desktop-file-utils appstream lintian dpkg-dev gzip"
+# A printed list read back from its PDF in the window tests.
+TEST="$TEST poppler-utils"
 # /usr/bin/time (package time) measures the peers in bench/*.sh.
 BENCH="$RUN libbenchmark-dev time hyperfine"
 FUZZ="cmake ninja-build make g++ clang libclang-rt-14-dev"

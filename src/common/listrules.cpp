@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/csv.h"
 #include "common/fileio.h"
 #include "common/format.h"
 #include "common/ini.h"
@@ -207,55 +208,54 @@ void SaveListViewToFile(const ListView& list, const std::string& path, const std
 }
 
 void SaveListViewAsCsv(const ListView& list, const std::string& path, bool withHeader, bool quoted) {
-    const std::string sep = quoted ? "\",\"" : ",";
-    // Quotes inside a quoted field are doubled, or the field would end early.
-    auto field = [&](std::string& out, const std::string& text) {
-        if (!quoted || text.find('"') == std::string::npos) {
-            out += text;
-            return;
-        }
-        for (char c : text) {
-            out += c;
-            if (c == '"') out += '"';
-        }
-    };
+    // Unquoted, a field is still quoted when it holds a comma, a quote or a
+    // line break: otherwise a size of 1,234 would spread over two columns.
+    const CsvQuote mode = quoted ? CsvQuote::Always : CsvQuote::IfNeeded;
     LineWriter w(path);
     std::string line;
+    auto field = [&](const std::string& text) {
+        appendCsvField(line, text, mode);
+        line += ',';
+    };
+    // Every field is followed by the separator, so a quoted line ends in an empty quoted field.
+    auto end = [&] {
+        if (quoted) line += "\"\"";
+        w.line(line);
+    };
     if (withHeader) {
         line.clear();
-        if (quoted) line += '"';
-        for (const auto& c : list.columns) {
-            field(line, c.text);
-            line += sep;
-        }
-        if (quoted) line += '"';
-        w.line(line);
+        for (const auto& c : list.columns) field(c.text);
+        end();
     }
     const size_t ncols = list.columns.size();
     for (const auto& r : list.rows) {
         line.clear();
-        if (quoted) line += '"';
-        field(line, r.text);
-        line += sep;
-        for (size_t k = 1; k < ncols; ++k) {
-            field(line, r.subItem(k));
-            line += sep;
-        }
-        if (quoted) line += '"';
-        w.line(line);
+        field(r.text);
+        for (size_t k = 1; k < ncols; ++k) field(r.subItem(k));
+        end();
     }
 }
 
 void PrintLineWithWordWrap(const LineSink& print, std::string_view text, int64_t width) {
-    if (width < 1 || static_cast<int64_t>(text.size()) < width) {
+    // Width counts characters: a piece never ends inside a UTF-8 sequence.
+    auto pieceEnd = [&](size_t from) {
+        size_t pos = from;
+        for (int64_t n = 0; n < width && pos < text.size(); ++n) {
+            ++pos;
+            while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
+        }
+        return pos;
+    };
+    if (width < 1 || pieceEnd(0) == text.size()) {
         print(" " + std::string(text));
         return;
     }
-    const size_t w = static_cast<size_t>(width);
-    for (size_t pos = 0; pos < text.size(); pos += w) {
+    for (size_t pos = 0; pos < text.size();) {
+        size_t end = pieceEnd(pos);
         std::string piece = pos == 0 ? " " : "\t  ";
-        piece += text.substr(pos, w);
+        piece += text.substr(pos, end - pos);
         print(piece);
+        pos = end;
     }
 }
 

@@ -70,7 +70,8 @@ std::string GetMyDocumentsFolder() { return GetSpecialFolder(csidl::kPersonal); 
 std::string GetRecentFolder() { return GetSpecialFolder(csidl::kRecent); }
 
 void walkFolderTree(const std::string& folder, const std::function<bool(const std::string&)>& fn,
-                    const std::function<void(const std::string& folder, const std::string& why)>& skipped) {
+                    const std::function<void(const std::string& folder, const std::string& why)>& skipped,
+                    bool oneFileSystem) {
     std::string root = folder;
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     if (root.empty()) return;
@@ -84,7 +85,18 @@ void walkFolderTree(const std::string& folder, const std::function<bool(const st
     // Links are never followed, but a bind mount can still lead back up the tree.
     std::set<std::pair<uint64_t, uint64_t>> seen;
     // The folder asked for may itself be a link; only links met below it are skipped.
+    // The mount of the first folder: its mount id, or its device where the
+    // kernel gives no mount id (device numbers differ between btrfs subvolumes).
+    FileStat rootSt;
+    const bool haveRoot = oneFileSystem && platform().fileStat(root, rootSt);
+    auto otherMount = [&](const std::string& path) {
+        if (!haveRoot) return false;
+        FileStat st;
+        if (!platform().fileStat(path, st, true)) return false;
+        return rootSt.mountId != 0 ? st.mountId != rootSt.mountId : st.dev != rootSt.dev;
+    };
     auto enter = [&](const std::string& path, bool isRoot) -> bool {
+        if (!isRoot && otherMount(path)) return true;
         Level lv;
         std::string why;
         bool readable = platform().listFolderWhy(

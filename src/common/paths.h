@@ -45,8 +45,11 @@ std::string GetRecentFolder();
 // read (no access, vanished, a path too long) are skipped with their trees,
 // each told to `skipped` with the system's reason when it is given. Links
 // are not followed. fn returns false to stop the walk.
+// With oneFileSystem, folders of other mounts below the first (/proc, /sys,
+// other disks) are neither reported nor entered.
 void walkFolderTree(const std::string& folder, const std::function<bool(const std::string&)>& fn,
-                    const std::function<void(const std::string& folder, const std::string& why)>& skipped = {});
+                    const std::function<void(const std::string& folder, const std::string& why)>& skipped = {},
+                    bool oneFileSystem = false);
 
 // Adds the folder and every folder below it (walkFolderTree's order) as items
 // or rows; a folder is not added when the last item or row already has

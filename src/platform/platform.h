@@ -22,6 +22,7 @@ struct Volume {
     std::string device;    // what is mounted there
     std::string fsType;
     DriveType type = DriveType::Unknown;
+    uint64_t mountId = 0;  // the kernel's id of this mount (0 when unknown)
 };
 
 struct FileStat {
@@ -37,6 +38,9 @@ struct FileStat {
     uint64_t dev = 0, ino = 0;
     std::time_t modified = 0, accessed = 0, created = 0;
     bool hasCreated = false; // the file system keeps a birth time
+    // The mount the entry lies on (0 when unknown). Device numbers cannot tell
+    // mounts apart: btrfs subvolumes of one mount differ in them.
+    uint64_t mountId = 0;
 };
 
 // Result codes of opening a document, in the shell's numbering: above 32 is success.

@@ -674,6 +674,7 @@ void fillStat(const struct statx& sx, FileStat& out) {
     out.accessed = sx.stx_atime.tv_sec;
     out.hasCreated = (sx.stx_mask & STATX_BTIME) != 0;
     out.created = out.hasCreated ? sx.stx_btime.tv_sec : 0;
+    out.mountId = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
 }
 
 void fillStat(const struct stat& st, FileStat& out) {
@@ -696,7 +697,7 @@ void fillStat(const struct stat& st, FileStat& out) {
 // statx relative to a folder, falling back to fstatat where the kernel lacks statx.
 bool statAt(int dirfd, const char* name, int flags, FileStat& out) {
     struct statx sx;
-    if (::statx(dirfd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
+    if (::statx(dirfd, name, flags, STATX_BASIC_STATS | STATX_BTIME | STATX_MNT_ID, &sx) == 0) {
         fillStat(sx, out);
         return true;
     }
@@ -755,12 +756,14 @@ std::vector<Volume> parseMountTable(const std::string& text, bool mountinfo) {
         std::vector<std::string_view> f = splitFields(std::string_view(text.data() + pos, eol - pos));
         pos = eol + 1;
         std::string device, mnt, fs;
+        uint64_t mountId = 0;
         if (mountinfo) {
             // id parent major:minor root mount-point options [optional...] - fstype source super-options
             size_t dash = 6;
             while (dash < f.size() && f[dash] != "-") ++dash;
             if (f.size() < 5 || dash + 2 >= f.size()) continue;
             mnt = unescapeMountField(f[4]);
+            mountId = std::strtoull(std::string(f[0]).c_str(), nullptr, 10);
             fs = unescapeMountField(f[dash + 1]);
             device = unescapeMountField(f[dash + 2]);
         } else {
@@ -783,6 +786,7 @@ std::vector<Volume> parseMountTable(const std::string& text, bool mountinfo) {
         v.root = mnt == "/" ? mnt : mnt + "/";
         v.device = std::move(device);
         v.fsType = std::move(fs);
+        v.mountId = mountId;
         // a later mount on the same point hides the earlier one
         auto same = std::find_if(out.begin(), out.end(), [&](const Volume& o) { return o.root == v.root; });
         if (same != out.end()) out.erase(same);

@@ -149,6 +149,9 @@ TEST_F(ListRulesTest, SaveListViewAsCsvEndsEveryLineWithTheSeparator) {
     lv.rows = {row("say \"hi\".txt", {"1,5"})};
     SaveListViewAsCsv(lv, env.path("e.csv"), false, true);
     EXPECT_EQ(env.read("e.csv"), "\"say \"\"hi\"\".txt\",\"1,5\",\"\"\r\n");
+    // Unquoted, a field that would break the row is still quoted: 1,5 stays one field.
+    SaveListViewAsCsv(lv, env.path("u.csv"));
+    EXPECT_EQ(env.read("u.csv"), "\"say \"\"hi\"\".txt\",\"1,5\",\r\n");
 }
 
 TEST(PrintLineWithWordWrap, PiecesOfAtMostWidth) {
@@ -165,6 +168,9 @@ TEST(PrintLineWithWordWrap, PiecesOfAtMostWidth) {
         {"", 5, {" "}},
         {"abc", 0, {" abc"}},
         {"abc", -3, {" abc"}},
+        // width counts letters, never cutting one in half
+        {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 3, {" \xc3\xa9\xc3\xa9\xc3\xa9", "\t  \xc3\xa9"}},
+        {"\xc3\xa9\xc3\xa9\xc3\xa9", 3, {" \xc3\xa9\xc3\xa9\xc3\xa9"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> got;

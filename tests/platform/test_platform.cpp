@@ -584,6 +584,12 @@ TEST_F(PlatformTest, VolumesListTheRootAndNoPseudoFileSystems) {
     auto root = std::find_if(vols.begin(), vols.end(), [](const dr::Volume& v) { return v.root == "/"; });
     ASSERT_NE(root, vols.end());
     EXPECT_FALSE(root->fsType.empty());
+    // The mount id of the table is the one statx gives for the mount point.
+    dr::FileStat st;
+    ASSERT_TRUE(plat->fileStat("/", st, true));
+    if (st.mountId != 0) EXPECT_EQ(root->mountId, st.mountId);
+    ASSERT_TRUE(plat->fileStat("/proc", st, true));
+    if (st.mountId != 0) EXPECT_NE(root->mountId, st.mountId);
 }
 
 TEST(MountTable, DriveTypesFromMountinfo) {
@@ -614,17 +620,18 @@ TEST(MountTable, DriveTypesFromMountinfo) {
     struct Want {
         std::string root, fs;
         DriveType type;
+        uint64_t mountId;
     } wants[] = {
-        {"/", "ext4", DriveType::Fixed},
-        {"/tmp/", "tmpfs", DriveType::RamDisk},
-        {"/media/u/USB STICK/", "vfat", DriveType::Removable},
-        {"/run/media/u/Backup/", "exfat", DriveType::Removable},
-        {"/media/cdrom/", "iso9660", DriveType::CdRom},
-        {"/mnt/share/", "cifs", DriveType::Remote},
-        {"/mnt/nfs/", "nfs4", DriveType::Remote},
-        {"/home/u/remote/", "fuse.sshfs", DriveType::Remote},
-        {"/mnt/odd/", "weirdfs", DriveType::Unknown},
-        {"/data/", "btrfs", DriveType::Fixed},
+        {"/", "ext4", DriveType::Fixed, 27},
+        {"/tmp/", "tmpfs", DriveType::RamDisk, 28},
+        {"/media/u/USB STICK/", "vfat", DriveType::Removable, 31},
+        {"/run/media/u/Backup/", "exfat", DriveType::Removable, 32},
+        {"/media/cdrom/", "iso9660", DriveType::CdRom, 33},
+        {"/mnt/share/", "cifs", DriveType::Remote, 34},
+        {"/mnt/nfs/", "nfs4", DriveType::Remote, 35},
+        {"/home/u/remote/", "fuse.sshfs", DriveType::Remote, 36},
+        {"/mnt/odd/", "weirdfs", DriveType::Unknown, 38},
+        {"/data/", "btrfs", DriveType::Fixed, 40},
     };
     std::vector<dr::Volume> got = dr::parseMountTable(info, true);
     ASSERT_EQ(got.size(), std::size(wants));
@@ -632,6 +639,7 @@ TEST(MountTable, DriveTypesFromMountinfo) {
         EXPECT_EQ(got[i].root, wants[i].root);
         EXPECT_EQ(got[i].fsType, wants[i].fs) << wants[i].root;
         EXPECT_EQ(got[i].type, wants[i].type) << wants[i].root;
+        EXPECT_EQ(got[i].mountId, wants[i].mountId) << wants[i].root;
     }
     EXPECT_EQ(got[0].device, "/dev/vda");
     EXPECT_EQ(got[5].device, "//server/share");

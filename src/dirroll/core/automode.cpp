@@ -11,6 +11,7 @@
 #include "common/paths.h"
 #include "common/runtime.h"
 #include "common/name_prompt.h"
+#include "common/shell_quote.h"
 #include "common/text.h"
 #include "dirroll/core/default_profiles.h"
 #include "dirroll/core/extra_info.h"
@@ -177,16 +178,6 @@ AutomodeResult RunAutomode(const std::string& argument, MainModel& owner, const 
         log.log("STATS - " + count + " files in " + FormatElapsed(secs) + " = " +
                 FormatRate(static_cast<double>(res.files) / static_cast<double>(secs)) + " files/second");
     return res;
-}
-
-std::string ShellQuote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    out += '\'';
-    return out;
 }
 
 std::vector<std::string> AutomodeScriptLines(const std::string& programPath, const std::string& profilePath,

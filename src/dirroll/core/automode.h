@@ -48,8 +48,6 @@ std::string FormatRate(double filesPerSecond);
 // program to another one.
 std::vector<std::string> AutomodeScriptLines(const std::string& programPath, const std::string& profilePath,
                                              const std::string& programFolder);
-// Quotes a word for /bin/sh so that nothing in it is special.
-std::string ShellQuote(const std::string& s);
 
 // "Create a Batch File to run Profile from Command Line" for the named
 // profile: explains, asks for the file, writes the script (executable),

@@ -492,14 +492,17 @@ size_t FileList::memoryBytes() const {
     return n;
 }
 
-std::string RowFullPath(const FileList& files, size_t row) {
+void appendRowFullPath(std::string& out, const FileList& files, size_t row) {
     std::string_view path = files.field(row, Path);
-    std::string_view name = files.field(row, Filename);
-    std::string out;
-    out.reserve(path.size() + name.size() + 1);
     out.append(path);
-    if (out.empty() || out.back() != '/') out.push_back('/');
-    out.append(name);
+    if (path.empty() || path.back() != '/') out.push_back('/');
+    out.append(files.field(row, Filename));
+}
+
+std::string RowFullPath(const FileList& files, size_t row) {
+    std::string out;
+    out.reserve(files.field(row, Path).size() + files.field(row, Filename).size() + 1);
+    appendRowFullPath(out, files, row);
     return out;
 }
 

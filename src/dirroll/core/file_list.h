@@ -165,6 +165,8 @@ private:
 // The full path of a row: its Path column, a '/' when that does not end in
 // one, then its Filename column.
 std::string RowFullPath(const FileList& files, size_t row);
+// The same, appended to out (no string per row for long exports).
+void appendRowFullPath(std::string& out, const FileList& files, size_t row);
 
 // The number a size text denotes, thousands separators and blanks ignored;
 // 0 when it holds no digits.

@@ -187,7 +187,7 @@ void applyExclusions(std::vector<std::string>& actual, const std::vector<std::st
 } // namespace
 
 bool ExpandPathList(MainModel& m, const std::vector<std::string>& folders, std::vector<std::string>& actual,
-                    const std::vector<std::string>& exclusions) {
+                    const std::vector<std::string>& exclusions, bool oneFileSystem) {
     actual.clear();
     bool completed = true;
     for (const std::string& entry : folders) {
@@ -201,7 +201,8 @@ bool ExpandPathList(MainModel& m, const std::vector<std::string>& folders, std::
                     if (actual.empty() || actual.back() != folder) actual.push_back(folder);
                     return true;
                 },
-                [&](const std::string& folder, const std::string& why) { skipUnreadable(m, folder, why); });
+                [&](const std::string& folder, const std::string& why) { skipUnreadable(m, folder, why); },
+                oneFileSystem);
             pump(m);
             if (m.halted()) {
                 rt().host->message("Halting before directory list can be retrieved");
@@ -364,7 +365,7 @@ bool BuildListing(MainModel& m, const ListingInput& in) {
 
     const std::vector<std::string> table = BuildPatternTable(in.patterns);
     // A halted expansion leaves the folder list short: the list is never whole.
-    const bool expanded = ExpandPathList(m, in.folders, m.lstAllPaths, in.exclusions);
+    const bool expanded = ExpandPathList(m, in.folders, m.lstAllPaths, in.exclusions, in.oneFileSystem);
 
     {
         std::string text;

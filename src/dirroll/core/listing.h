@@ -20,6 +20,9 @@ struct ListingInput {
     std::vector<std::string> exclusions;
     bool checkAll = false;      // tag every row at the end
     bool showProgress = true;
+    // Trees stay on the file system of their top folder: no mounts below it
+    // (/proc, /sys, other disks) are entered.
+    bool oneFileSystem = false;
     // Where the percentage of folders done goes; empty means the owner's progress bar.
     std::function<void(int)> progress;
 };
@@ -45,7 +48,7 @@ bool InDateRange(const std::string& path, const DateTime& from, const DateTime& 
 // are still applied to the folders found so far). Folders that cannot be read
 // are logged with the reason and counted in m.skippedFolders.
 bool ExpandPathList(MainModel& m, const std::vector<std::string>& folders, std::vector<std::string>& actual,
-                    const std::vector<std::string>& exclusions);
+                    const std::vector<std::string>& exclusions, bool oneFileSystem = false);
 // Adds the matching files of one folder. Returns false when halted or when
 // the folder cannot be opened (`opened` tells which; the folder is then
 // logged with the reason and counted in m.skippedFolders).

@@ -40,6 +40,7 @@ class TextPane;
 class PicturePane;
 class PageView;
 class frmFileTypes;
+class frmFileBatchCreator;
 
 class frmFiles : public QMainWindow, public dr::roll::ModelListener {
     Q_OBJECT
@@ -167,6 +168,16 @@ public:
     void applyColumnPreset(int preset); // 0 default, 1..5 the submenu entries in order
     void rowSelected(int row);          // the list's ItemClick
 
+    // List exports (frm_files_exports.cpp). selection 2: tagged rows, else all.
+    void CreateMP3List(int selection);
+    void printList();
+    // Lays the printout out on pages of a PDF written to path; false when
+    // halted or failed (why says which).
+    bool printListToPdf(const std::string& path, bool details, std::string* why = nullptr);
+    void showBatchFileCreator();
+    void showDriveReport();
+    frmFileBatchCreator* batchCreator() const { return batchCreator_; }
+
     // Whether a long operation (scan, load, profile run) is under way.
     bool operationRunning() const { return opDepth_ > 0; }
     // Runs f as a long operation; false (f not run) when one is already under way.
@@ -215,6 +226,7 @@ private:
     void buildControls();
     void buildMenus();
     void buildSearchInFiles(); // the four content searches of the Search menu
+    void connectExports();
     void buildPanel();
     void connectControls();
     void connectPanel();
@@ -244,6 +256,7 @@ private:
     void applyStartWidths();
 
     QWidget* central_ = nullptr;
+    frmFileBatchCreator* batchCreator_ = nullptr;
     TextListModel* allPathsModel_ = nullptr;
     TextListModel* excludeModel_ = nullptr;
     int64_t listLeft_ = 0;

@@ -100,14 +100,14 @@ void frmFiles::buildMenus() {
         {&mnuListClear, "mnuListClear", "&Clear List (Remove ALL Items)", {}, 0, [this] { clearListCommand(); }},
         kSeparator,
         {&mnuListSaveFileCLIENT, "mnuListSaveFileCLIENT", "Save List for &Client (DAT)", {}, 0, op(SaveListForClient)},
-        {&mnuListSaveFilenames, "mnuListSaveFilenames", "Save List of &Filenames...", {}, Later},
-        {&mnuListSaveDirectories, "mnuListSaveDirectories", "Save List of &Directories...", {}, Later},
-        {&mnuListSaveDetails, "mnuListSaveDetails", "&Save List of Files with Details...", {}, Later},
-        {&mnuListPrint, "mnuListPrint", "&Print List", {}, Later},
-        {&mnuListMP3Tagged, "mnuListMP3Tagged", "Create MP3 Playlist - Tagged Files", {}, Later},
-        {&mnuListMP3All, "mnuListMP3All", "Create MP3 Playlist - All Files", {}, Later},
-        {&mnuListBatch, "mnuListBatch", "Create Batch File for all List Items", Qt::CTRL | Qt::Key_B, Later},
-        {&mnuListDriveReport, "mnuListDriveReport", "Create &Drive Report", {}, Later},
+        {&mnuListSaveFilenames, "mnuListSaveFilenames", "Save List of &Filenames...", {}, 0},
+        {&mnuListSaveDirectories, "mnuListSaveDirectories", "Save List of &Directories...", {}, 0},
+        {&mnuListSaveDetails, "mnuListSaveDetails", "&Save List of Files with Details...", {}, 0},
+        {&mnuListPrint, "mnuListPrint", "&Print List", {}, 0},
+        {&mnuListMP3Tagged, "mnuListMP3Tagged", "Create MP3 Playlist - Tagged Files", {}, 0},
+        {&mnuListMP3All, "mnuListMP3All", "Create MP3 Playlist - All Files", {}, 0},
+        {&mnuListBatch, "mnuListBatch", "Create Batch File for all List Items", Qt::CTRL | Qt::Key_B, 0},
+        {&mnuListDriveReport, "mnuListDriveReport", "Create &Drive Report", {}, 0},
     });
     mnuListRefreshClearExcluded->setEnabled(false);
 
@@ -143,6 +143,7 @@ void frmFiles::buildMenus() {
         {&mnuSearchFindNext, "mnuSearchFindNext", "Find Next", Qt::Key_F3, Later},
     });
     buildSearchInFiles();
+    connectExports();
 
     mnuDisplayMenu = menu("mnuDisplayMenu", "&Display");
     add(mnuDisplayMenu, {

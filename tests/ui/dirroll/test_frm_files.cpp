@@ -618,6 +618,14 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
         {w->mnuListRefreshClearExcluded, "Clear Excluded Path List and Refresh", QKeySequence(Qt::SHIFT | Qt::Key_F2)},
         {w->mnuListClear, "&Clear List (Remove ALL Items)", {}},
         {w->mnuListSaveFileCLIENT, "Save List for &Client (DAT)", {}},
+        {w->mnuListSaveFilenames, "Save List of &Filenames...", {}},
+        {w->mnuListSaveDirectories, "Save List of &Directories...", {}},
+        {w->mnuListSaveDetails, "&Save List of Files with Details...", {}},
+        {w->mnuListPrint, "&Print List", {}},
+        {w->mnuListMP3Tagged, "Create MP3 Playlist - Tagged Files", {}},
+        {w->mnuListMP3All, "Create MP3 Playlist - All Files", {}},
+        {w->mnuListBatch, "Create Batch File for all List Items", QKeySequence(Qt::CTRL | Qt::Key_B)},
+        {w->mnuListDriveReport, "Create &Drive Report", {}},
         {w->mnuSearchClient, "Launch Dirroller Client", QKeySequence(Qt::CTRL | Qt::Key_Z)},
         {w->mnuDisplayAutoSizeColumn, "&Auto Size Column headers", {}},
         {w->mnuOptionsViewSpecs, "&View Specification Panel", QKeySequence(Qt::Key_F12)},
@@ -645,8 +653,7 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
         EXPECT_EQ(c.a->text().toStdString(), c.text);
         EXPECT_EQ(c.a->shortcut(), c.keys) << c.text;
     }
-    for (QAction* later : {w->mnuFileNew, w->mnuTagAll, w->mnuDisplay[6], w->mnuListSaveFilenames,
-                           w->mnuListDriveReport})
+    for (QAction* later : {w->mnuFileNew, w->mnuTagAll, w->mnuDisplay[6]})
         EXPECT_FALSE(w->entryShown(later)) << later->text().toStdString();
     EXPECT_FALSE(w->mnuTags->menuAction()->isVisible());
     EXPECT_FALSE(w->mnuListRefreshClearExcluded->isEnabled());

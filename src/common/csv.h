@@ -1,0 +1,28 @@
+#pragma once
+// Comma-separated fields as spreadsheets read them (RFC 4180): a field that
+// holds a comma, a double quote or a line break is enclosed in double quotes
+// with its quotes doubled, so a size like 1,234 or a name with a comma stays
+// one field.
+#include <string>
+#include <string_view>
+
+namespace dr {
+
+enum class CsvQuote {
+    IfNeeded, // only fields that would otherwise break the row
+    Always,   // every field in double quotes
+};
+
+// A text field that a spreadsheet would run as a formula (it begins with
+// =, +, -, @, a tab or a CR) gets an apostrophe in front: the files we write
+// are opened by double-click, where a formula runs unasked. Only for text
+// columns; numbers such as a size of -1 stay numbers.
+enum class CsvText { AsIs, Neutralised };
+
+void appendCsvField(std::string& out, std::string_view field, CsvQuote quote = CsvQuote::IfNeeded,
+                    CsvText text = CsvText::AsIs);
+
+// True when the field would be taken for a formula.
+bool csvLooksLikeFormula(std::string_view field);
+
+} // namespace dr
