@@ -675,7 +675,10 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
     EXPECT_EQ(shown(w->mnuFile), (QStringList{"mnuFileOpen", "mnuFileSave", "mnuFileSaveAs", "-", "mnuFileAutomode",
                                               "mnuFileLaunchClient", "-", "mnuFileExit"}));
     EXPECT_EQ(shown(w->mnuList), (QStringList{"mnuListRefresh", "mnuListRefreshAllDates", "mnuListRefreshClearExcluded",
-                                              "-", "mnuListClear", "-", "mnuListSaveFileCLIENT"}));
+                                              "-", "mnuListClear", "-", "mnuListSaveFileCLIENT",
+                                              "mnuListSaveFilenames", "mnuListSaveDirectories", "mnuListSaveDetails",
+                                              "mnuListPrint", "mnuListMP3Tagged", "mnuListMP3All", "mnuListBatch",
+                                              "mnuListDriveReport"}));
     EXPECT_EQ(shown(w->mnuSearch), (QStringList{"mnuSearchClient", "-", "mnuSearchAll", "mnuSearchText",
                                                 "mnuSearchTagged", "mnuSearchUntagged", "-", "mnuSearchFindText",
                                                 "mnuSearchFindNext"}));
