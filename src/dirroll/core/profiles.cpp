@@ -10,8 +10,11 @@
 #include "common/format.h"
 #include "common/log.h"
 #include "common/runtime.h"
+#include "common/text.h"
 #include "common/name_prompt.h"
+#include "dirroll/core/choosers.h"
 #include "dirroll/core/listing.h"
+#include "dirroll/core/profile_editor.h"
 #include "dirroll/core/saved_list.h"
 
 namespace dr::roll {
@@ -98,6 +101,16 @@ bool writeLines(const std::string& path, const std::vector<std::string>& lines, 
     return true;
 }
 
+// Entries with a line break would come back as other lines of the profile.
+std::vector<std::string> withoutLineBreaks(const std::vector<std::string>& entries, const std::string& path) {
+    std::vector<std::string> out;
+    for (const std::string& e : entries) {
+        if (!HasLineBreak(e)) out.push_back(e);
+        else WriteLogLine("Entry with a line break left out of the profile '" + path + "': " + FlattenLineBreaks(e), 0);
+    }
+    return out;
+}
+
 void saveError(const std::string& path, const std::string& description) {
     const std::string head = "An error occurred saving the profile '" + path + "' ERR=";
     WriteLogLine(head + description, 0);
@@ -165,7 +178,8 @@ bool LoadProfile(MainModel& w, const std::string& pathIn) {
         case 'X': w.lstXtn.add(value); break;
         case '~': w.lvExclude.push_back(value); break;
         case 'S':
-            if (value.size() > 3) {
+            // A day count of any length, else a date in the last ten characters.
+            if (value.size() > 3 && !DaysBack(value)) {
                 DateTime d;
                 if (parseMDY(line, d)) {
                     w.dtFrom = d;
@@ -273,7 +287,10 @@ bool SaveProfile(const std::vector<std::string>& paths, const std::vector<std::s
                  const std::vector<std::string>& exclusions, const std::string& path, const std::string& startLine,
                  const std::string& endLine) {
     std::string why;
-    if (!writeLines(ResolveOnDisk(path), ProfileLines(paths, patterns, exclusions, startLine, endLine), &why)) {
+    if (!writeLines(ResolveOnDisk(path),
+                    ProfileLines(withoutLineBreaks(paths, path), withoutLineBreaks(patterns, path),
+                                 withoutLineBreaks(exclusions, path), startLine, endLine),
+                    &why)) {
         saveError(path, why);
         return false;
     }
@@ -443,11 +460,13 @@ void FileSaveProfile(MainModel& w) {
         std::optional<std::string> answer =
             rt().host->inputBox("Enter name for current settings", "Saving Profile", "new profile");
         if (!answer || answer->empty()) return;
-        path = rt().sideFile(*answer + ".pro");
-        if (answer->find('/') != std::string::npos) {
-            saveError(path, "a profile name cannot hold '/'");
+        std::string why;
+        const std::optional<std::string> name = CheckProfileName(*answer, &why);
+        if (!name) {
+            saveError(rt().sideFile(*answer + ".pro"), why);
             return;
         }
+        path = ProfilePathFor(*name);
     }
     auto [start, end] = DateLinesFor(w);
     SaveProfile(w, path, start, end);
