@@ -146,11 +146,11 @@ bool frmFiles::eventFilter(QObject* o, QEvent* e) {
         default:
             break;
         }
-    } else if (o == lstPath->viewport() && (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove)) {
+    } else if (lstPath && o == lstPath->viewport() && (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove)) {
         auto* d = static_cast<QDropEvent*>(e);
         if (canTakeDrop(d->mimeData())) d->acceptProposedAction();
         return true;
-    } else if (o == lstPath->viewport() && e->type() == QEvent::Drop) {
+    } else if (lstPath && o == lstPath->viewport() && e->type() == QEvent::Drop) {
         // Taken after the drop returns: asking for a profile name inside it
         // would hold up the file manager that started the drag.
         auto* d = static_cast<QDropEvent*>(e);

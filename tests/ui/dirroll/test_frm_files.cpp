@@ -663,7 +663,8 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
                                               "mnuFileLaunchClient", "-", "mnuFileExit"}));
     EXPECT_EQ(shown(w->mnuList), (QStringList{"mnuListRefresh", "mnuListRefreshAllDates", "mnuListRefreshClearExcluded",
                                               "-", "mnuListClear", "-", "mnuListSaveFileCLIENT"}));
-    EXPECT_EQ(shown(w->mnuSearch), QStringList{"mnuSearchClient"});
+    EXPECT_EQ(shown(w->mnuSearch), (QStringList{"mnuSearchClient", "-", "mnuSearchAll", "mnuSearchText",
+                                                "mnuSearchTagged", "mnuSearchUntagged"}));
     EXPECT_EQ(shown(w->mnuDisplayMenu), (QStringList{"mnuDisplayAutoSizeColumn", "mnuDisplayExtraInfo"}));
     EXPECT_EQ(shown(w->mnuOptions),
               (QStringList{"mnuOptionsViewSpecs", "mnuOptionsViewActualPaths", "mnuOptionsViewThin",

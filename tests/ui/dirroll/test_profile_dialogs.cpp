@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
 #include <QDateEdit>
 #include <QFileSystemModel>
 #include <QGroupBox>
@@ -36,6 +37,16 @@ using dr::ui::ss;
 namespace roll = dr::roll;
 
 namespace {
+
+// A drag that enters the widget and drops there, as Qt delivers a drop only
+// to the widget that took the enter.
+void dropOn(QWidget* target, const QMimeData& data) {
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+}
 
 void key(QWidget* w, int k) {
     QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
@@ -134,8 +145,7 @@ TEST_F(DialogTest, FolderChooserTicksAddsWithEnterAndRemovesWithDelete) {
     // A folder dropped onto the list.
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(qs(env.path("tree/sub")))});
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(d.lstDir->viewport(), &drop);
+    dropOn(d.lstDir->viewport(), data);
     settle();
     ASSERT_EQ(d.lstDir->topLevelItemCount(), 3);
 
@@ -244,8 +254,7 @@ TEST_F(PanelWindowTest, ActualPathsMenuOrItsExplanation) {
 TEST_F(PanelWindowTest, ADropIsTakenAfterTheEventReturns) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(qs(env.path("other/o.txt")))});
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w->lstPath->viewport(), &drop);
+    dropOn(w->lstPath->viewport(), data);
     EXPECT_EQ(w->lstPath->count(), 1); // not inside the drop
     settle();
     EXPECT_EQ(w->lstPath->count(), 2);
