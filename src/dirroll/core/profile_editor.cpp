@@ -1,7 +1,5 @@
 #include "dirroll/core/profile_editor.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -128,18 +126,7 @@ std::optional<DateSpan> DatesOfLines(const ProfileDateLines& lines) {
         return d;
     }
     d.days.reset();
-    // mm/dd/yyyy in the last ten characters of a line.
-    auto parse = [](const std::string& line, DateTime& out) {
-        std::string v = RTrim(line);
-        if (v.size() < 11) return false;
-        v = v.substr(v.size() - 10);
-        if (v[2] != '/' || v[5] != '/') return false;
-        for (size_t i : {0u, 1u, 3u, 4u, 6u, 7u, 8u, 9u})
-            if (!std::isdigit(static_cast<unsigned char>(v[i]))) return false;
-        out = DateTime{std::stoi(v.substr(6, 4)), std::stoi(v.substr(0, 2)), std::stoi(v.substr(3, 2)), 0, 0, 0};
-        return out.valid();
-    };
-    if (!parse(lines.start, d.from) || !parse(lines.end, d.to)) return std::nullopt;
+    if (!ParseProfileDate(lines.start, d.from) || !ParseProfileDate(lines.end, d.to)) return std::nullopt;
     const bool oldAny = d.from == kAnyFrom && d.to == DateTime{2020, 12, 31, 0, 0, 0};
     d.anyDates = d.from < DateTime{1985, 1, 1, 0, 0, 0} && (d.to > t || oldAny);
     return d;
@@ -230,18 +217,7 @@ void EditProfileCommand(MainModel& w, const EditorDialog& dialog) {
 }
 
 void NewProfileCommand(MainModel& w, const EditorDialog& dialog) {
-    ::unlink(rt().sideFile("ff_paths.lis").c_str());
-    ::unlink(rt().sideFile("ff_specs.lis").c_str());
-    w.lstPath.clear();
-    w.lstXtn.clear();
-    w.lvExclude.clear();
-    const DateTime t = now();
-    w.dtFrom = t.addDays(-14);
-    w.dtTo = t;
-    w.changed(SpecPart::Paths);
-    w.changed(SpecPart::Patterns);
-    w.changed(SpecPart::Exclusions);
-    w.changed(SpecPart::Dates);
+    ClearSpecForNewProfile(w);
     ProfileEditor e;
     e.load(w, "");
     e.name = "New Profile";

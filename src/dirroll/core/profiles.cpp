@@ -44,27 +44,6 @@ std::string mdy(const DateTime& t) {
 
 std::string dmy(const DateTime& t) { return formatDate(t, "d-MMM-yyyy"); }
 
-// A date from the last ten characters of a line, as mm/dd/yyyy.
-bool parseMDY(std::string_view line, DateTime& out) {
-    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
-    if (line.size() < 10) return false;
-    std::string_view d = line.substr(line.size() - 10);
-    auto num = [&](size_t at, size_t len, int& v) {
-        v = 0;
-        for (size_t i = at; i < at + len; ++i) {
-            if (d[i] < '0' || d[i] > '9') return false;
-            v = v * 10 + (d[i] - '0');
-        }
-        return true;
-    };
-    int m, day, y;
-    if (d[2] != '/' || d[5] != '/' || !num(0, 2, m) || !num(3, 2, day) || !num(6, 4, y)) return false;
-    DateTime t{y, m, day, 0, 0, 0};
-    if (!t.valid()) return false;
-    out = t;
-    return true;
-}
-
 std::vector<std::string> readLines(const std::string& path, bool& ok) {
     std::ifstream in(path, std::ios::binary);
     ok = static_cast<bool>(in);
@@ -118,6 +97,26 @@ void saveError(const std::string& path, const std::string& description) {
 }
 
 } // namespace
+
+bool ParseProfileDate(std::string_view line, DateTime& out) {
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    if (line.size() < 10) return false;
+    std::string_view d = line.substr(line.size() - 10);
+    auto num = [&](size_t at, size_t len, int& v) {
+        v = 0;
+        for (size_t i = at; i < at + len; ++i) {
+            if (d[i] < '0' || d[i] > '9') return false;
+            v = v * 10 + (d[i] - '0');
+        }
+        return true;
+    };
+    int m, day, y;
+    if (d[2] != '/' || d[5] != '/' || !num(0, 2, m) || !num(3, 2, day) || !num(6, 4, y)) return false;
+    DateTime t{y, m, day, 0, 0, 0};
+    if (!t.valid()) return false;
+    out = t;
+    return true;
+}
 
 // ---- Names on disk -------------------------------------------------------------
 
@@ -181,7 +180,7 @@ bool LoadProfile(MainModel& w, const std::string& pathIn) {
             // A day count of any length, else a date in the last ten characters.
             if (value.size() > 3 && !DaysBack(value)) {
                 DateTime d;
-                if (parseMDY(line, d)) {
+                if (ParseProfileDate(line, d)) {
                     w.dtFrom = d;
                     SelectDateRange(w, CustomRange);
                 }
@@ -208,7 +207,7 @@ bool LoadProfile(MainModel& w, const std::string& pathIn) {
                 w.dtTo = t;
             } else {
                 DateTime d;
-                if (!parseMDY(line, d)) break;
+                if (!ParseProfileDate(line, d)) break;
                 w.dtTo = d;
                 // The old profiles wrote Any Dates as 01/01/1984 to 12/31/2020.
                 const bool oldAnyDates = w.dtFrom.dateOnly() == DateTime{1984, 1, 1, 0, 0, 0} &&
@@ -408,7 +407,7 @@ void SetupProfile(MainModel& w, const std::string& text) {
 
 // ---- File menu -----------------------------------------------------------------------
 
-void FileNewProfile(MainModel& w) {
+void ClearSpecForNewProfile(MainModel& w) {
     ::unlink(rt().sideFile("ff_paths.lis").c_str());
     ::unlink(rt().sideFile("ff_specs.lis").c_str());
     w.lstPath.clear();
@@ -421,6 +420,10 @@ void FileNewProfile(MainModel& w) {
     w.changed(SpecPart::Patterns);
     w.changed(SpecPart::Exclusions);
     w.changed(SpecPart::Dates);
+}
+
+void FileNewProfile(MainModel& w) {
+    ClearSpecForNewProfile(w);
     if (w.profileEditor) w.profileEditor(w, "New Profile");
     RunProfile(w, w.txtHiddenProfileName);
 }

@@ -102,9 +102,10 @@ frmChoseDirectory::frmChoseDirectory(QWidget* parent) : QDialog(parent) {
     middle->addWidget(cmdToolbar[1]);
     middle->addWidget(cmdNetworkAdd);
     middle->addStretch(1);
-    auto* labels = new QHBoxLayout;
+    // "Includes Sub Directorys" stands over the check boxes.
+    auto* labels = new QVBoxLayout;
+    labels->setSpacing(0);
     labels->addWidget(lblList);
-    labels->addStretch(1);
     labels->addWidget(lblSubDirs);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -126,6 +127,13 @@ frmChoseDirectory::frmChoseDirectory(QWidget* parent) : QDialog(parent) {
         addFolders({ss(dirs_->filePath(i))});
     });
     connect(files_, &QFileSystemModel::directoryLoaded, this, [this] { countFiles(); });
+    // The tree fills in the background: keep the current folder in sight
+    // while the folders above it arrive.
+    connect(dirs_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+        const QString cur = currentFolder();
+        if (!cur.isEmpty() && (cur == path || cur.startsWith(path.endsWith('/') ? path : path + '/')))
+            Dir1->scrollTo(Dir1->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
     connect(cmdToolbar[0], &QPushButton::clicked, this, &frmChoseDirectory::addClicked);
     connect(cmdToolbar[1], &QPushButton::clicked, this, &frmChoseDirectory::removeClicked);
     connect(cmdNetworkAdd, &QPushButton::clicked, this, &frmChoseDirectory::browseClicked);
