@@ -2,9 +2,9 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 
 #include "common/format.h"
+#include "common/listrules.h"
 #include "common/runtime.h"
 #include "common/text.h"
 #include "dirroll/core/choosers.h"
@@ -24,21 +24,12 @@ std::string mdy(const DateTime& t) {
     return buf;
 }
 
-// The lines of a profile file, CR LF, LF or CR ended; false when unreadable.
+// The non-empty lines of a profile file; false when there is none.
 bool profileLines(const std::string& path, std::vector<std::string>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t at = 0;
-        while (at <= line.size()) {
-            const size_t cr = line.find('\r', at);
-            out.push_back(line.substr(at, cr == std::string::npos ? std::string::npos : cr - at));
-            if (cr == std::string::npos) break;
-            at = cr + 1;
-            if (at == line.size()) break;
-        }
-    }
+    if (!FileExists(path)) return false;
+    ListBox l;
+    LoadFileToListBox(l, path);
+    out = std::move(l.items);
     return true;
 }
 
@@ -109,10 +100,9 @@ void ProfileEditor::load(const MainModel& w, const std::string& profileName) {
     to = w.dtTo;
     name = profileName;
     setAnyDate(true);
-    std::string why;
-    if (!CheckProfileName(profileName, &why)) return;
-    const std::string path = ProfilePathFor(*CheckProfileName(profileName));
-    if (std::optional<ProfileDateLines> lines = ReadProfileDateLines(path)) applyDateLines(*lines);
+    const std::optional<std::string> checked = CheckProfileName(profileName);
+    if (!checked) return; // no profile of that name: any dates
+    if (std::optional<ProfileDateLines> lines = ReadProfileDateLines(ProfilePathFor(*checked))) applyDateLines(*lines);
 }
 
 std::optional<DateSpan> DatesOfLines(const ProfileDateLines& lines) {
