@@ -179,7 +179,11 @@ void applyExclusions(std::vector<std::string>& actual, const std::vector<std::st
     for (const std::string& x : exclusions) {
         if (x.empty()) continue;
         actual.erase(std::remove_if(actual.begin(), actual.end(),
-                                    [&](const std::string& f) { return f.find(x) != std::string::npos; }),
+                                    [&](const std::string& f) {
+                                        // Tree folders come without their '/': "/backup/" names them too.
+                                        const bool slash = !f.empty() && f.back() == '/';
+                                        return (slash ? f : f + '/').find(x) != std::string::npos;
+                                    }),
                      actual.end());
     }
 }

@@ -10,8 +10,11 @@
 #include "common/log.h"
 #include "common/paths.h"
 #include "common/runtime.h"
+#include "common/text.h"
 #include "common/name_prompt.h"
+#include "dirroll/core/choosers.h"
 #include "dirroll/core/listing.h"
+#include "dirroll/core/profile_editor.h"
 #include "dirroll/core/saved_list.h"
 
 namespace dr::roll {
@@ -40,27 +43,6 @@ std::string mdy(const DateTime& t) {
 }
 
 std::string dmy(const DateTime& t) { return formatDate(t, "d-MMM-yyyy"); }
-
-// A date from the last ten characters of a line, as mm/dd/yyyy.
-bool parseMDY(std::string_view line, DateTime& out) {
-    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
-    if (line.size() < 10) return false;
-    std::string_view d = line.substr(line.size() - 10);
-    auto num = [&](size_t at, size_t len, int& v) {
-        v = 0;
-        for (size_t i = at; i < at + len; ++i) {
-            if (d[i] < '0' || d[i] > '9') return false;
-            v = v * 10 + (d[i] - '0');
-        }
-        return true;
-    };
-    int m, day, y;
-    if (d[2] != '/' || d[5] != '/' || !num(0, 2, m) || !num(3, 2, day) || !num(6, 4, y)) return false;
-    DateTime t{y, m, day, 0, 0, 0};
-    if (!t.valid()) return false;
-    out = t;
-    return true;
-}
 
 std::vector<std::string> readLines(const std::string& path, bool& ok) {
     // A profile chosen in the open box may be a pipe or a device: only a regular file is read.
@@ -97,6 +79,16 @@ bool writeLines(const std::string& path, const std::vector<std::string>& lines, 
     return true;
 }
 
+// Entries with a line break would come back as other lines of the profile.
+std::vector<std::string> withoutLineBreaks(const std::vector<std::string>& entries, const std::string& path) {
+    std::vector<std::string> out;
+    for (const std::string& e : entries) {
+        if (!HasLineBreak(e)) out.push_back(e);
+        else WriteLogLine("Entry with a line break left out of the profile '" + path + "': " + FlattenLineBreaks(e), 0);
+    }
+    return out;
+}
+
 void saveError(const std::string& path, const std::string& description) {
     const std::string head = "An error occurred saving the profile '" + path + "' ERR=";
     WriteLogLine(head + description, 0);
@@ -104,6 +96,26 @@ void saveError(const std::string& path, const std::string& description) {
 }
 
 } // namespace
+
+bool ParseProfileDate(std::string_view line, DateTime& out) {
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    if (line.size() < 10) return false;
+    std::string_view d = line.substr(line.size() - 10);
+    auto num = [&](size_t at, size_t len, int& v) {
+        v = 0;
+        for (size_t i = at; i < at + len; ++i) {
+            if (d[i] < '0' || d[i] > '9') return false;
+            v = v * 10 + (d[i] - '0');
+        }
+        return true;
+    };
+    int m, day, y;
+    if (d[2] != '/' || d[5] != '/' || !num(0, 2, m) || !num(3, 2, day) || !num(6, 4, y)) return false;
+    DateTime t{y, m, day, 0, 0, 0};
+    if (!t.valid()) return false;
+    out = t;
+    return true;
+}
 
 // ---- Loading ---------------------------------------------------------------------
 
@@ -141,9 +153,10 @@ bool LoadProfile(MainModel& w, const std::string& pathIn) {
         case 'X': w.lstXtn.add(value); break;
         case '~': w.lvExclude.push_back(value); break;
         case 'S':
-            if (value.size() > 3) {
+            // A day count of any length, else a date in the last ten characters.
+            if (value.size() > 3 && !DaysBack(value)) {
                 DateTime d;
-                if (parseMDY(line, d)) {
+                if (ParseProfileDate(line, d)) {
                     w.dtFrom = d;
                     SelectDateRange(w, CustomRange);
                 }
@@ -170,7 +183,7 @@ bool LoadProfile(MainModel& w, const std::string& pathIn) {
                 w.dtTo = t;
             } else {
                 DateTime d;
-                if (!parseMDY(line, d)) break;
+                if (!ParseProfileDate(line, d)) break;
                 w.dtTo = d;
                 // The old profiles wrote Any Dates as 01/01/1984 to 12/31/2020.
                 const bool oldAnyDates = w.dtFrom.dateOnly() == DateTime{1984, 1, 1, 0, 0, 0} &&
@@ -249,7 +262,10 @@ bool SaveProfile(const std::vector<std::string>& paths, const std::vector<std::s
                  const std::vector<std::string>& exclusions, const std::string& path, const std::string& startLine,
                  const std::string& endLine) {
     std::string why;
-    if (!writeLines(ResolveOnDisk(path), ProfileLines(paths, patterns, exclusions, startLine, endLine), &why)) {
+    if (!writeLines(ResolveOnDisk(path),
+                    ProfileLines(withoutLineBreaks(paths, path), withoutLineBreaks(patterns, path),
+                                 withoutLineBreaks(exclusions, path), startLine, endLine),
+                    &why)) {
         saveError(path, why);
         return false;
     }
@@ -367,7 +383,7 @@ void SetupProfile(MainModel& w, const std::string& text) {
 
 // ---- File menu -----------------------------------------------------------------------
 
-void FileNewProfile(MainModel& w) {
+void ClearSpecForNewProfile(MainModel& w) {
     ::unlink(rt().sideFile("ff_paths.lis").c_str());
     ::unlink(rt().sideFile("ff_specs.lis").c_str());
     w.lstPath.clear();
@@ -380,6 +396,10 @@ void FileNewProfile(MainModel& w) {
     w.changed(SpecPart::Patterns);
     w.changed(SpecPart::Exclusions);
     w.changed(SpecPart::Dates);
+}
+
+void FileNewProfile(MainModel& w) {
+    ClearSpecForNewProfile(w);
     if (w.profileEditor) w.profileEditor(w, "New Profile");
     RunProfile(w, w.txtHiddenProfileName);
 }
@@ -419,11 +439,13 @@ void FileSaveProfile(MainModel& w) {
         std::optional<std::string> answer =
             rt().host->inputBox("Enter name for current settings", "Saving Profile", "new profile");
         if (!answer || answer->empty()) return;
-        path = rt().sideFile(*answer + ".pro");
-        if (answer->find('/') != std::string::npos) {
-            saveError(path, "a profile name cannot hold '/'");
+        std::string why;
+        const std::optional<std::string> name = CheckProfileName(*answer, &why);
+        if (!name) {
+            saveError(rt().sideFile(*answer + ".pro"), why);
             return;
         }
+        path = ProfilePathFor(*name);
     }
     auto [start, end] = DateLinesFor(w);
     SaveProfile(w, path, start, end);

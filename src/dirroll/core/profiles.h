@@ -3,6 +3,7 @@
 // exclusion texts; loading them into the main window, saving, listing and
 // running them, and the File menu's profile commands.
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,9 @@ namespace dr::roll {
 
 // The caption's fixed start.
 extern const char* const kProgramTitle; // "Quendal Vidazidev Dirroller"
+
+// The date in the last ten characters of a profile line, as mm/dd/yyyy.
+bool ParseProfileDate(std::string_view line, DateTime& out);
 
 // Fills the window's lists and dates from the file. False when no file is there
 // (after the "Cant find the profile" box).
@@ -53,6 +57,8 @@ void SetupProfile(MainModel& w, const std::string& text);
 void WriteSpecSideFiles(const MainModel& w, bool withExclusions = true);
 
 // File menu.
+// New Profile's start: no side files, empty lists, the last 14 days.
+void ClearSpecForNewProfile(MainModel& w);
 void FileNewProfile(MainModel& w);
 void FileOpenProfile(MainModel& w);
 void FileSaveProfile(MainModel& w);   // "&Save Current Profile"

@@ -6,9 +6,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QDropEvent>
+#include <QListWidget>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 
 #include "common/listrules.h"
 #include "common/paths.h"
@@ -18,6 +22,7 @@
 #include "ui/common/qt_host.h"
 #include "ui/dirroll/files_table_model.h"
 #include "ui/dirroll/frm_files_measures.h"
+#include "ui/dirroll/dropped_items.h"
 #include "ui/dirroll/text_list_model.h"
 
 namespace dr::ui {
@@ -143,6 +148,17 @@ bool frmFiles::eventFilter(QObject* o, QEvent* e) {
         default:
             break;
         }
+    } else if (lstPath && o == lstPath->viewport() && (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove)) {
+        auto* d = static_cast<QDropEvent*>(e);
+        if (canTakeDrop(d->mimeData())) d->acceptProposedAction();
+        return true;
+    } else if (lstPath && o == lstPath->viewport() && e->type() == QEvent::Drop) {
+        // Taken after the drop returns: asking for a profile name inside it
+        // would hold up the file manager that started the drag.
+        auto* d = static_cast<QDropEvent*>(e);
+        d->acceptProposedAction();
+        QTimer::singleShot(0, this, [this, items = droppedItems(d->mimeData())] { dropOnPaths(items); });
+        return true;
     } else if (e->type() == QEvent::MouseButtonPress && o == lvwFiles->viewport()) {
         // A new click: the row it makes current has not been shown by it yet.
         shownByPress_ = false;

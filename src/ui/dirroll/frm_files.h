@@ -14,10 +14,13 @@
 #include <string>
 
 #include "dirroll/core/main_model.h"
+#include "dirroll/core/profile_editor.h"
+#include "dirroll/core/spec_panel.h"
 #include "dirroll/core/startup.h"
 #include "dirroll/viewers/text_find.h"
 
 class QAction;
+class QPoint;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -119,6 +122,14 @@ public:
             *mnuOptionsShowHistory = nullptr, *mnuOpAutoupdateRecent = nullptr;
     std::array<QAction*, 5> mnuColumnPreset{}; // the submenu "Use Column Widths for file types"
     QAction *mnuHelpContents = nullptr, *mnuHelpAbout = nullptr, *mnuHelpWhatsNew = nullptr;
+    // Pop-up menus of the side panel and of the file list. mnuPopUpPaths
+    // remembers which list opened it ("lstPath" or "lstAllPaths").
+    QMenu *mnuPopUpPaths = nullptr, *mnuPopUpXtn = nullptr, *mnuPExcl = nullptr, *mnuPopUpList = nullptr;
+    QAction *mnuPopUpPathsTag = nullptr, *mnuPopUpPathsUntag = nullptr, *mnuPopUpPathsExclude = nullptr;
+    QAction *mnuPopUpXtnTag = nullptr, *mnuPopUpXtnUntag = nullptr;
+    QAction *mnuExcludeClear = nullptr, *mnuExcludeAddWildCard = nullptr;
+    QAction* mnuPopUpListExclude = nullptr;
+    QString popUpPathsTag;
 
     // The full path of the selected row ("" before any selection).
     std::string currentFile;
@@ -183,6 +194,21 @@ public:
     // Runs f as a long operation; false (f not run) when one is already under way.
     bool runOperation(const std::function<void()>& f);
 
+    // The profile editor and the side panel.
+    void editProfileCommand();          // "..."
+    void newProfileCommand();           // New Profile
+    void chooserCommand(dr::roll::SpecPart list); // cmdPath (Paths), cmdExtension (Patterns)
+    // Opens mnuPopUpPaths for a list, or the explanation of lstAllPaths when
+    // no folder is chosen; at is where the menu opens.
+    void popUpPaths(const QString& tag, const QPoint& at);
+    void excludeThisDirectory();        // mnuPopUpPathsExclude
+    void excludeListRow();              // mnuPopUpListExclude on the current row
+    void dropOnPaths(const std::vector<dr::roll::DroppedItem>& items);
+    // The dialogs, modal; true after Save or OK (tests put scripts in place).
+    std::function<bool(dr::roll::ProfileEditor&)> runEditor;
+    std::function<bool(QWidget*)> runFolderChooser;
+    std::function<bool(QWidget*)> runPatternChooser;
+
     // Hooks of later features: the viewer shows currentFile after a row click;
     // the About box runs modally (tests replace it).
     std::function<void()> showCurrentFile;
@@ -230,6 +256,7 @@ private:
     void buildPanel();
     void connectControls();
     void connectPanel();
+    void buildPopUps();
     void joinHost();
     void buildViewers();
     void placeViewers(int64_t left, int64_t top, int64_t width, int64_t height);
@@ -269,6 +296,7 @@ private:
     bool applyingWidths_ = false;
     int boldRow_ = -1;
     int lastRow_ = -1;
+    int popUpRow_ = -1; // the row of the list that opened mnuPopUpPaths
     dr::roll::ChronalSettings chronal_;
     std::array<int64_t, 4> paneRect_{}; // left, top, width, height of the viewer area (twips)
     QElapsedTimer statusPainted_;

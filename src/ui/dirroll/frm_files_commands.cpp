@@ -60,6 +60,14 @@ bool frmFiles::runOperation(const std::function<void()>& f) {
 
 void frmFiles::refreshCommand() { runOperation([this] { RefreshCommand(model); }); }
 
+void frmFiles::editProfileCommand() {
+    runOperation([this] { EditProfileCommand(model, runEditor); });
+}
+
+void frmFiles::newProfileCommand() {
+    runOperation([this] { NewProfileCommand(model, runEditor); });
+}
+
 void frmFiles::haltCommand() { HaltCommand(model); }
 
 void frmFiles::clearListCommand() {

@@ -15,6 +15,7 @@
 #include "dirroll/core/profiles.h"
 #include "dirroll/core/recent_profiles.h"
 #include "dirroll/core/saved_list.h"
+#include "dirroll/core/spec_panel.h"
 #include "ui/dirroll/files_table_model.h"
 #include "ui/dirroll/frm_files.h"
 #include "ui/dirroll/viewers/text_pane.h"
@@ -77,7 +78,7 @@ void frmFiles::buildMenus() {
 
     mnuFile = menu("mnuFile", "&File");
     add(mnuFile, {
-        {&mnuFileNew, "mnuFileNew", "&New Profile...", {}, Later}, // comes with the profile editor
+        {&mnuFileNew, "mnuFileNew", "&New Profile...", {}, 0, [this] { newProfileCommand(); }},
         {&mnuFileOpen, "mnuFileOpen", "&Open Profile...", {}, 0, op(FileOpenProfile)},
         {&mnuFileSave, "mnuFileSave", "&Save Current Profile", {}, 0, [this] { FileSaveProfile(model); }},
         {&mnuFileSaveAs, "mnuFileSaveAs", "Save &As ...", {}, 0, op(FileSaveProfileAs)},
@@ -218,8 +219,39 @@ void frmFiles::buildMenus() {
         {&mnuHelpWhatsNew, "mnuHelpWhatsNew", "&Whats New in this Version", {}, 0, [this] { whatsNewCommand(); }},
     });
 
-    // "..." comes with the profile editor, as New Profile does.
-    cmdEditProfile->setVisible(false);
+    // The side panel's message names Ctrl+Shift+F2 for this entry.
+    mnuListRefreshClearExcluded->setShortcuts(
+        {QKeySequence(Qt::SHIFT | Qt::Key_F2), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2)});
+
+    // Pop-up menus: not in the menu bar. The tag entries come with the tags.
+    auto popUp = [this](const char* name) {
+        auto* m = new QMenu(this);
+        m->setObjectName(name);
+        return m;
+    };
+    mnuPopUpPaths = popUp("mnuPopUpPaths");
+    add(mnuPopUpPaths, {
+        {&mnuPopUpPathsTag, "mnuPopUpPathsTag", "Tag all Files from this Directory", {}, Later},
+        {&mnuPopUpPathsUntag, "mnuPopUpPathsUntag", "UnTag all Files from this Directory", {}, Later},
+        {&mnuPopUpPathsExclude, "mnuPopUpPathsExclude", "Exclude / Remove this directory", {}, 0,
+         [this] { excludeThisDirectory(); }},
+    });
+    mnuPopUpXtn = popUp("mnuPopUpXtn");
+    add(mnuPopUpXtn, {
+        {&mnuPopUpXtnTag, "mnuPopUpXtnTag", "Tag all Files with this Extension", {}, Later},
+        {&mnuPopUpXtnUntag, "mnuPopUpXtnUntag", "UnTag all Files with this Extension", {}, Later},
+    });
+    mnuPExcl = popUp("mnuPExcl");
+    add(mnuPExcl, {
+        {&mnuExcludeClear, "mnuExcludeClear", "Clear this list of excluded paths", {}, 0, op(ClearExclusions)},
+        {&mnuExcludeAddWildCard, "mnuExcludeAddWildCard", "Add WildCard string to Excluded path list", {}, 0,
+         op(AddWildCardExclusion)},
+    });
+    mnuPopUpList = popUp("mnuPopUpList");
+    add(mnuPopUpList, {
+        {&mnuPopUpListExclude, "mnuPopUpListExclude", "Exclude this directory from the List", {}, 0,
+         [this] { excludeListRow(); }},
+    });
 }
 
 bool frmFiles::entryShown(QAction* a) const { return a && a->isVisible(); }

@@ -4,6 +4,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -14,8 +17,10 @@
 #include "common/launch.h"
 #include "common/runtime.h"
 #include "dirroll/core/listing.h"
+#include "dirroll/core/spec_panel.h"
 #include "ui/common/qt_host.h"
 #include "ui/dirroll/frm_files.h"
+#include "ui/dirroll/dialogs/frm_edit_profile.h"
 #include "ui/dirroll/frm_files_measures.h"
 #include "ui/dirroll/text_list_model.h"
 
@@ -37,11 +42,8 @@ void frmFiles::buildPanel() {
     cmdHide->setText("X");
     cmdHide->setToolTip("Hide the Display Panel");
 
-    // The two choosers come with the profile dialogs; until then the buttons
-    // stand as headings of their lists.
     cmdExtension = new QPushButton("Displaying Files of Type", frameSpecs);
     cmdExtension->setObjectName("cmdExtension");
-    cmdExtension->setEnabled(false);
     lstXtn = new QListWidget(frameSpecs);
     lstXtn->setObjectName("lstXtn");
     lstXtn->setFlow(QListView::TopToBottom);
@@ -63,9 +65,11 @@ void frmFiles::buildPanel() {
 
     cmdPath = new QPushButton("from the folders..", frameSpecs);
     cmdPath->setObjectName("cmdPath");
-    cmdPath->setEnabled(false);
     lstPath = new QListWidget(frameSpecs);
     lstPath->setObjectName("lstPath");
+    // Folders and files dropped from the file manager (frmFiles::eventFilter).
+    lstPath->viewport()->setAcceptDrops(true);
+    lstPath->viewport()->installEventFilter(this);
 
     cmdAllPaths = new QPushButton("List of Actual Paths", frameSpecs);
     cmdAllPaths->setObjectName("cmdAllPaths");
@@ -96,14 +100,35 @@ void frmFiles::connectPanel() {
         });
     }
     connect(cmdHide, &QToolButton::clicked, this, [this] { hidePanel(); });
-    connect(cmdAllPaths, &QPushButton::clicked, this, [this] {
-        host().message("This is the complete list of paths after expanding\r\nany wildcards '*' in the list of folders "
-                       "above.\r\n\r\nTo exclude any of these paths, select it from the list\r\nand click this button "
-                       "again or right mouse click to show the menu",
-                       "What is the List of 'Actual' Paths", Buttons::OK, Icon::Information);
+    runEditor = [this](ProfileEditor& e) { return runProfileEditorDialog(e, this); };
+    runFolderChooser = runFolderChooserDialog;
+    runPatternChooser = runPatternChooserDialog;
+    connect(cmdEditProfile, &QToolButton::clicked, this, [this] { editProfileCommand(); });
+    connect(cmdPath, &QPushButton::clicked, this, [this] { chooserCommand(SpecPart::Paths); });
+    connect(cmdExtension, &QPushButton::clicked, this, [this] { chooserCommand(SpecPart::Patterns); });
+    connect(cmdAllPaths, &QPushButton::clicked, this,
+            [this] { popUpPaths("cmdAllPaths", cmdAllPaths->mapToGlobal(QPoint(0, cmdAllPaths->height()))); });
+    connect(lstAllPaths, &QTreeView::doubleClicked, this, [](const QModelIndex& i) {
+        if (i.isValid() && IsActualFolder(ss(i.data().toString()))) LaunchDocument(ss(i.data().toString()));
     });
-    connect(lstAllPaths, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
-        if (i.isValid()) LaunchDocument(ss(i.data().toString()));
+    for (QWidget* w : {static_cast<QWidget*>(lstPath), static_cast<QWidget*>(lstAllPaths),
+                       static_cast<QWidget*>(lstXtn), static_cast<QWidget*>(lvwFiles)})
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lstPath, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { popUpPaths("lstPath", lstPath->viewport()->mapToGlobal(p)); });
+    connect(lstAllPaths, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { popUpPaths("lstAllPaths", lstAllPaths->viewport()->mapToGlobal(p)); });
+    connect(lstXtn, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        const auto acts = mnuPopUpXtn->actions();
+        if (std::any_of(acts.begin(), acts.end(), [](QAction* a) { return a->isVisible(); }))
+            mnuPopUpXtn->exec(lstXtn->viewport()->mapToGlobal(p));
+    });
+    connect(lvwFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        if (lvwFiles->indexAt(p).isValid()) mnuPopUpList->exec(lvwFiles->viewport()->mapToGlobal(p));
+    });
+    lvExclude->header()->setSectionsClickable(true);
+    connect(lvExclude->header(), &QHeaderView::sectionClicked, this, [this] {
+        mnuPExcl->exec(lvExclude->header()->mapToGlobal(QPoint(0, lvExclude->header()->height())));
     });
     for (QListWidget* l : {lstPath, lstXtn})
         connect(l, &QListWidget::itemClicked, l, [l](QListWidgetItem* it) { l->setToolTip(it->text()); });
@@ -176,6 +201,61 @@ void frmFiles::hidePanel() {
 void frmFiles::toggleActualPaths() {
     setMenuTick(&MenuTicks::viewActualPaths, !model.menus.viewActualPaths);
     resizeHandling();
+}
+
+// ---- Changing the profile from the panel ---------------------------------------
+
+void frmFiles::chooserCommand(SpecPart list) {
+    if (opDepth_ > 0 || closing_) return;
+    const bool ok = (list == SpecPart::Paths ? runFolderChooser : runPatternChooser)(this);
+    runOperation([&] { ChooserClosed(model, list, ok); });
+}
+
+void frmFiles::popUpPaths(const QString& tag, const QPoint& at) {
+    if (opDepth_ > 0) return;
+    int row = -1;
+    bool folder = false;
+    if (tag == "lstPath") {
+        row = lstPath->currentItem() && lstPath->currentItem()->isSelected() ? lstPath->currentRow() : -1;
+        folder = row >= 0;
+    } else {
+        const QModelIndexList sel = lstAllPaths->selectionModel()->selectedRows();
+        row = sel.isEmpty() ? -1 : sel.first().row();
+        const auto isFolder = [this](size_t i) { return IsActualFolder(model.lstAllPaths[i]); };
+        if (tag == "cmdAllPaths") { // the button asks whether the list holds any folder at all
+            for (size_t i = 0; i < model.lstAllPaths.size() && !folder; ++i) folder = isFolder(i);
+        } else {
+            folder = row >= 0 && static_cast<size_t>(row) < model.lstAllPaths.size() && isFolder(static_cast<size_t>(row));
+        }
+    }
+    if (!folder) {
+        if (tag != "lstPath") ShowActualPathsInfo();
+        return;
+    }
+    popUpPathsTag = tag == "lstPath" ? tag : QStringLiteral("lstAllPaths");
+    popUpRow_ = row;
+    mnuPopUpPaths->exec(at);
+    popUpRow_ = -1;
+    (tag == "lstPath" ? static_cast<QAbstractItemView*>(lstPath) : lstAllPaths)->clearSelection();
+}
+
+void frmFiles::excludeThisDirectory() {
+    if (popUpRow_ < 0) return;
+    const auto row = static_cast<size_t>(popUpRow_);
+    const bool fromPaths = popUpPathsTag == "lstPath";
+    runOperation([&] { fromPaths ? RemovePathEntry(model, row) : ExcludeActualFolder(model, row); });
+}
+
+void frmFiles::excludeListRow() {
+    const QModelIndex i = lvwFiles->currentIndex();
+    if (!i.isValid() || static_cast<size_t>(i.row()) >= model.files.size()) return;
+    const std::string folder(model.files.field(static_cast<size_t>(i.row()), Path));
+    runOperation([&] { ExcludeRowFolder(model, folder); });
+}
+
+void frmFiles::dropOnPaths(const std::vector<DroppedItem>& items) {
+    if (!runOperation([&] { DropOnPaths(model, items); }))
+        QTimer::singleShot(200, this, [this, items] { dropOnPaths(items); }); // after the operation under way
 }
 
 // ---- The profile's lists and dates to the controls and back ------------------

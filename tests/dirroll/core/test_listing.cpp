@@ -178,14 +178,17 @@ TEST_F(ListingTest, PatternsDatesAndFolderWithoutStar) {
     EXPECT_TRUE(rows().empty());
 }
 
-TEST_F(ListingTest, ExclusionsAreCaseSensitiveSubstringsOfFoldersWithoutTrailingSlash) {
+// A folder is matched as folder + '/', so "/backup/" names the backup folder
+// itself, and "/src/back/" leaves "/src/backup" alone.
+TEST_F(ListingTest, ExclusionsAreCaseSensitiveSubstringsOfFolderAndSlash) {
     file("src/backup/old/a.txt");
     file("src/backup/b.txt");
     file("src/keep/c.txt");
     const std::string root = env.path("src") + "/*";
     struct Case { std::vector<std::string> exclusions; std::vector<std::string> folders; } cases[] = {
-        {{"/backup/"}, {"/src", "/src/backup", "/src/keep"}},
+        {{"/backup/"}, {"/src", "/src/keep"}},
         {{"/backup"}, {"/src", "/src/keep"}},
+        {{"/src/back/"}, {"/src", "/src/backup", "/src/backup/old", "/src/keep"}},
         {{"/BACKUP"}, {"/src", "/src/backup", "/src/backup/old", "/src/keep"}},
         {{"", "keep"}, {"/src", "/src/backup", "/src/backup/old"}},
     };

@@ -71,7 +71,8 @@ TEST_F(ProfileTest, StartAndEndLineRules) {
         const char* tip;
     } cases[] = {
         {"S14\r\nEtoday", LastWeek, now.addDays(-14), now, ""},         // no choice of its own
-        {"S1000", LastWeek, preset, preset, "tip"},                   // not a date: unchanged
+        {"S1000", LastWeek, now.addDays(-1000), preset, ""},          // a day count of four digits
+        {"S1x00", LastWeek, preset, preset, "tip"},                   // neither count nor date: unchanged
         {"Sxx", LastWeek, now, preset, ""},                           // no number: 0 days
         {"S1\r\nETODAY", TodayOnly, now, now, ""},
         {"S3\r\nEtoday", Last3Days, now.addDays(-3), now, ""},

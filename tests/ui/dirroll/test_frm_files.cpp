@@ -608,6 +608,7 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
         const char* text;
         QKeySequence keys;
     } cases[] = {
+        {w->mnuFileNew, "&New Profile...", {}},
         {w->mnuFileOpen, "&Open Profile...", {}},
         {w->mnuFileSave, "&Save Current Profile", {}},
         {w->mnuFileSaveAs, "Save &As ...", {}},
@@ -653,11 +654,14 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
         EXPECT_EQ(c.a->text().toStdString(), c.text);
         EXPECT_EQ(c.a->shortcut(), c.keys) << c.text;
     }
-    for (QAction* later : {w->mnuFileNew, w->mnuTagAll, w->mnuDisplay[6]})
+    for (QAction* later : {w->mnuTagAll, w->mnuDisplay[6]})
         EXPECT_FALSE(w->entryShown(later)) << later->text().toStdString();
     EXPECT_FALSE(w->mnuTags->menuAction()->isVisible());
     EXPECT_FALSE(w->mnuListRefreshClearExcluded->isEnabled());
-    EXPECT_FALSE(w->cmdEditProfile->isVisible());
+    EXPECT_TRUE(w->cmdEditProfile->isVisible());
+    // The panel's message names Ctrl+Shift+F2; Shift+F2 stays.
+    EXPECT_EQ(w->mnuListRefreshClearExcluded->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(Qt::SHIFT | Qt::Key_F2), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2)}));
 
     QStringList menus;
     for (QAction* a : w->menuBar()->actions())
@@ -672,7 +676,7 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
                 names << (a->isSeparator() ? "-" : a->menu() ? a->menu()->objectName() : a->objectName());
         return names;
     };
-    EXPECT_EQ(shown(w->mnuFile), (QStringList{"mnuFileOpen", "mnuFileSave", "mnuFileSaveAs", "-", "mnuFileAutomode",
+    EXPECT_EQ(shown(w->mnuFile), (QStringList{"mnuFileNew", "mnuFileOpen", "mnuFileSave", "mnuFileSaveAs", "-", "mnuFileAutomode",
                                               "mnuFileLaunchClient", "-", "mnuFileExit"}));
     EXPECT_EQ(shown(w->mnuList), (QStringList{"mnuListRefresh", "mnuListRefreshAllDates", "mnuListRefreshClearExcluded",
                                               "-", "mnuListClear", "-", "mnuListSaveFileCLIENT",
