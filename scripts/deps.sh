@@ -2,9 +2,12 @@
 # Installs the Debian packages the project needs; does nothing when all are there.
 set -e
 PKGS="cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-qt6-base-dev qt6-base-dev-tools libgl-dev clang libclang-rt-14-dev xvfb xauth hyperfine"
+qt6-base-dev qt6-base-dev-tools qt6-pdf-dev libgl-dev clang libclang-rt-14-dev xvfb xauth hyperfine"
 # Checks of the installed tree and of the Debian package (install test, make package).
 PKGS="$PKGS desktop-file-utils appstream lintian dpkg-dev gzip"
+# Only for the tests: the document view converts office documents with LibreOffice
+# when it is installed, and the tests convert documents for real.
+PKGS="$PKGS libreoffice-writer-nogui libreoffice-calc-nogui"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -45,6 +45,7 @@ struct RunLimits {
     int64_t timeoutMs = 0;             // 0: wait as long as it runs
     std::function<bool()> stop;        // asked between waits; true ends the program (Halt)
     std::vector<std::string> env;      // "NAME=value" entries added to (or replacing in) ours
+    bool quiet = false;                // its output goes to /dev/null, not to our terminal
 };
 struct RunOutcome {
     enum Kind { Exited, NotStarted, TimedOut, Stopped };

@@ -1026,8 +1026,15 @@ public:
         ::posix_spawnattr_init(&attr);
         ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
         ::posix_spawnattr_setpgroup(&attr, 0);
+        posix_spawn_file_actions_t files;
+        ::posix_spawn_file_actions_init(&files);
+        if (limits.quiet) {
+            ::posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+            ::posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+        }
         pid_t pid = 0;
-        int rc = ::posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), envp.data());
+        int rc = ::posix_spawnp(&pid, argv[0], &files, &attr, argv.data(), envp.data());
+        ::posix_spawn_file_actions_destroy(&files);
         ::posix_spawnattr_destroy(&attr);
         if (rc != 0) return out;
         timespec start{};
