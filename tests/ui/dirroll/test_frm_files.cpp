@@ -626,6 +626,9 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
         {w->mnuOptionsDefaultColumns, "&Use Default Column Widths", QKeySequence(Qt::CTRL | Qt::Key_W)},
         {w->mnuOptionsAutoChoose, "&Automatically choose display format", QKeySequence(Qt::CTRL | Qt::Key_A)},
         {w->mnuOptWrapText, "&Wrap Text", QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {w->mnuOptionsOleQuick, "Use Quick &OLE View (first page only)", {}},
+        {w->mnuOptionsShowHistory, "Include File History from Chronal when showing Details",
+         QKeySequence(Qt::CTRL | Qt::Key_H)},
         {w->mnuHelpContents, "&Contents", QKeySequence(Qt::Key_F1)},
         {w->mnuHelpAbout, "&About", QKeySequence(Qt::SHIFT | Qt::Key_F1)},
         {w->mnuHelpWhatsNew, "&Whats New in this Version", {}},
@@ -659,17 +662,39 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
                                               "mnuFileLaunchClient", "-", "mnuFileExit"}));
     EXPECT_EQ(shown(w->mnuList), (QStringList{"mnuListRefresh", "mnuListRefreshAllDates", "mnuListRefreshClearExcluded",
                                               "-", "mnuListClear", "-", "mnuListSaveFileCLIENT"}));
-    EXPECT_EQ(shown(w->mnuSearch), QStringList{"mnuSearchClient"});
+    EXPECT_EQ(shown(w->mnuSearch), (QStringList{"mnuSearchClient", "-", "mnuSearchAll", "mnuSearchText",
+                                                "mnuSearchTagged", "mnuSearchUntagged"}));
     EXPECT_EQ(shown(w->mnuDisplayMenu), (QStringList{"mnuDisplayAutoSizeColumn", "mnuDisplayExtraInfo"}));
     EXPECT_EQ(shown(w->mnuOptions),
               (QStringList{"mnuOptionsViewSpecs", "mnuOptionsViewActualPaths", "mnuOptionsViewThin",
                            "mnuOptionsPauseAutoRefresh", "-", "mnuOptionsDefaultColumns", "mnuOptionsColumnTypes", "-",
-                           "mnuOptionsAutoChoose", "mnuOptWrapText", "mnuOptionsBoldSelected", "-",
-                           "mnuOpAutoupdateRecent"}));
+                           "mnuOptionsAutoChoose", "mnuOptWrapText", "mnuOptionsBoldSelected",
+                           "mnuOptionsOleQuick", "mnuOptionsShowHistory", "-", "mnuOpAutoupdateRecent"}));
     EXPECT_EQ(shown(w->mnuOptionsColumnTypes), (QStringList{"mnuColumnPreset_0", "mnuColumnPreset_1",
                                                             "mnuColumnPreset_2", "mnuColumnPreset_3",
                                                             "mnuColumnPreset_4"}));
     EXPECT_EQ(shown(w->mnuHelp), (QStringList{"mnuHelpContents", "mnuHelpAbout", "mnuHelpWhatsNew"}));
+}
+
+TEST_F(WindowTest, TheHistoryTickNeedsChronalsDataFolder) {
+    start();
+    EXPECT_TRUE(w->mnuOptionsOleQuick->isChecked());
+    w->mnuOptionsOleQuick->trigger();
+    EXPECT_FALSE(w->mnuOptionsOleQuick->isChecked());
+
+    EXPECT_FALSE(w->mnuOptionsShowHistory->isChecked());
+    ::setenv("XDG_CONFIG_HOME", env.path("config").c_str(), 1); // no Chronal there
+    env.host.expectInput(std::nullopt);
+    w->mnuOptionsShowHistory->trigger();
+    EXPECT_FALSE(w->mnuOptionsShowHistory->isChecked());
+    env.host.expectInput(std::string("/data/chronal"));
+    w->mnuOptionsShowHistory->trigger();
+    EXPECT_TRUE(w->mnuOptionsShowHistory->isChecked());
+    EXPECT_EQ(dr::ReadIniValue(env.path("dirroll.INI"), "chronal", "dataPath"), "/data/chronal");
+    w->mnuOptionsShowHistory->trigger();
+    EXPECT_FALSE(w->mnuOptionsShowHistory->isChecked());
+    EXPECT_TRUE(env.host.scriptUsedUp());
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(WindowTest, LaunchHelpAboutAndWhatsNew) {
