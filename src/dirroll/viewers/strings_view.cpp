@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <memory>
@@ -16,9 +17,9 @@ namespace dr::roll {
 
 namespace {
 
-constexpr std::array<bool, 256> kPrintable = [] {
-    std::array<bool, 256> t{};
-    for (int b = 31; b <= 127; ++b) t[static_cast<size_t>(b)] = true;
+constexpr std::array<uint8_t, 256> kPrintable = [] {
+    std::array<uint8_t, 256> t{};
+    for (int b = 31; b <= 127; ++b) t[static_cast<size_t>(b)] = 1;
     return t;
 }();
 
@@ -30,43 +31,60 @@ struct BusyPointer {
 
 } // namespace
 
+// One pass with the run length kept branch-free; the rare branch is a run
+// that ends long enough to be written, which then is appended in one piece.
 void StringsScanner::feed(const uint8_t* p, size_t n, std::string& out) {
-    size_t i = 0;
-    while (i < n) {
-        size_t j = i;
-        while (j < n && kPrintable[p[j]]) ++j;
-        if (j > i) {
-            const char* run = reinterpret_cast<const char*>(p + i);
-            if (writing_) {
-                out.append(run, j - i);
-            } else if (pending_.size() + (j - i) > 3) {
-                out += pending_;
-                out.append(run, j - i);
-                pending_.clear();
-                writing_ = true;
-            } else {
-                pending_.append(run, j - i);
-            }
+    const uint64_t startRun = run_;
+    uint64_t run = run_;
+    // Takes the run by value: captured by reference it would live in memory,
+    // and every byte would wait for its store.
+    auto emit = [this, p, &out](size_t i, uint64_t run) { // the run ends before byte i
+        if (run > i) { // it began in an earlier block
+            if (!writing_) out += carry_;
+            out.append(reinterpret_cast<const char*>(p), i);
+        } else {
+            out.append(reinterpret_cast<const char*>(p + i - run), static_cast<size_t>(run));
         }
-        if (j < n) {
-            allPrintable_ = false;
-            if (writing_) out += "\r\n";
-            writing_ = false;
-            pending_.clear();
-            ++j;
-        }
-        i = j;
+        out += "\r\n";
+        writing_ = false;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t printable = kPrintable[p[i]];
+        // Bitwise, not logical: random bytes would make a branch on printable miss half the time.
+        if ((run > 3) & (printable == 0)) [[unlikely]]
+            emit(i, run);
+        run = (run + 1) & (0 - printable);
     }
+    if (run != startRun + n) allPrintable_ = false;
+    const size_t inBlock = static_cast<size_t>(std::min<uint64_t>(run, n));
+    const char* tail = reinterpret_cast<const char*>(p + n - inBlock);
+    if (run > 3) {
+        // Written now, so a run as long as the file costs no memory.
+        if (run > n && writing_) {
+            out.append(tail, inBlock);
+        } else {
+            if (run > n) out += carry_;
+            out.append(tail, inBlock);
+            writing_ = true;
+        }
+        carry_.clear();
+    } else if (run > n) {
+        carry_.append(tail, inBlock);
+    } else {
+        carry_.assign(tail, inBlock);
+    }
+    run_ = run;
 }
 
 void StringsScanner::finish(std::string& out) {
     if (allPrintable_) {
-        out += pending_; // the whole file, however short, without a line end
+        out += carry_; // the whole file, however short, without a line end
     } else if (writing_) {
         out += "\r\n";
     }
-    pending_.clear();
+    carry_.clear();
     writing_ = false;
+    run_ = 0;
 }
 
 StringsEnd ExtractStrings(const std::string& source, const StringsSink& sink, const StringsOptions& opts) {

@@ -24,8 +24,9 @@ public:
     void finish(std::string& out);
 
 private:
-    std::string pending_;  // the start of a run not yet known to be long enough
-    bool writing_ = false; // the current run is being written
+    uint64_t run_ = 0;     // length of the run that reaches the end of the last block
+    std::string carry_;    // its bytes while it is too short to write (3 at most)
+    bool writing_ = false; // it is long enough and its start is written already
     bool allPrintable_ = true;
 };
 
