@@ -39,12 +39,10 @@ struct FileStat {
     bool hasCreated = false; // the file system keeps a birth time
 };
 
-// Result codes of opening a document, in the shell's numbering: above 32 is success.
 // Limits of a program run that the caller waits for.
 struct RunLimits {
     int64_t timeoutMs = 0;             // 0: wait as long as it runs
     std::function<bool()> stop;        // asked between waits; true ends the program (Halt)
-    std::vector<std::string> env;      // "NAME=value" entries added to (or replacing in) ours
     bool quiet = false;                // its output goes to /dev/null, not to our terminal
 };
 struct RunOutcome {
@@ -53,6 +51,7 @@ struct RunOutcome {
     int status = -1; // the exit status when Exited (128 + signal when killed by one)
 };
 
+// Result codes of opening a document, in the shell's numbering: above 32 is success.
 namespace launch {
 constexpr int kOk = 42;
 constexpr int kFileNotFound = 2;

@@ -1006,22 +1006,6 @@ public:
         argv.reserve(args.size() + 1);
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        std::vector<std::string> envText;
-        for (char** e = environ; *e; ++e) {
-            std::string_view entry(*e);
-            bool replaced = false;
-            for (const std::string& add : limits.env) {
-                size_t eq = add.find('=');
-                if (eq != std::string::npos && entry.substr(0, eq + 1) == std::string_view(add).substr(0, eq + 1))
-                    replaced = true;
-            }
-            if (!replaced) envText.emplace_back(entry);
-        }
-        envText.insert(envText.end(), limits.env.begin(), limits.env.end());
-        std::vector<char*> envp;
-        for (std::string& e : envText) envp.push_back(e.data());
-        envp.push_back(nullptr);
-
         posix_spawnattr_t attr;
         ::posix_spawnattr_init(&attr);
         ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
@@ -1033,7 +1017,7 @@ public:
             ::posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
         }
         pid_t pid = 0;
-        int rc = ::posix_spawnp(&pid, argv[0], &files, &attr, argv.data(), envp.data());
+        int rc = ::posix_spawnp(&pid, argv[0], &files, &attr, argv.data(), environ);
         ::posix_spawn_file_actions_destroy(&files);
         ::posix_spawnattr_destroy(&attr);
         if (rc != 0) return out;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -182,9 +183,12 @@ TEST_F(HistoryTest, TheToolsLinesFollowTheReport) {
     WriteIniValue("chronal", "dataPath", env.path("my data"), SettingsPath());
     tool("printf '%s\\n' \"$1\" \"$2\" > \"$3\"\necho 'last line' >> \"$3\"\n");
     env.write("a file.doc", "x");
+    env.write("victim.txt", "precious");
+    ASSERT_EQ(::symlink(env.path("victim.txt").c_str(), env.path("~temp01.str").c_str()), 0);
     const std::string h = history("a file.doc");
     EXPECT_EQ(h, "\r\nExtracting File History from Chronal...\r\n" + env.path("my data") +
                      "\r\na file.doc\r\nlast line\r\n");
+    EXPECT_EQ(env.read("victim.txt"), "precious"); // the old fixed work file's place is not used
 }
 
 TEST_F(HistoryTest, ATroubledToolGivesTheErrorLine) {

@@ -162,6 +162,9 @@ TEST_F(StringsTest, AClickDuringTheRunIsShownAfterItAndTheOldOutputDropped) {
 
 TEST_F(StringsTest, OutputGoesToAPrivateWorkFileThatGoesWithIt) {
     env.write("prog.bin", "hello world" + std::string(1, '\0'));
+    // A link planted where the old program wrote its work file is left alone.
+    env.write("victim.txt", "precious");
+    ASSERT_EQ(::symlink(env.path("victim.txt").c_str(), env.path("~temp00.str").c_str()), 0);
     std::string path;
     {
         StringsFile f = ExtractStringsToFile(env.path("prog.bin"));
@@ -174,6 +177,7 @@ TEST_F(StringsTest, OutputGoesToAPrivateWorkFileThatGoesWithIt) {
         EXPECT_EQ(st.st_mode & 0777, 0700u);
     }
     EXPECT_NE(::access(path.c_str(), F_OK), 0);
+    EXPECT_EQ(env.read("victim.txt"), "precious");
 
     // A large file declined leaves no file, so nothing stale can be shown.
     env.write("big.bin", std::string(kStringsLargeFile + 1, 'x'));
