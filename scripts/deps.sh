@@ -6,12 +6,15 @@ set -e
 # The two programs: compiler, build tools, Qt, and the desktop opener that
 # Help, "Launch" and every "open" hand documents to.
 RUN="cmake ninja-build g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev xdg-utils
-qt6-image-formats-plugins libqt6svg6"
+qt6-image-formats-plugins libqt6svg6 qt6-pdf-dev"
 TEST="$RUN libgtest-dev libgmock-dev xvfb xauth"
 # Checks of the installed tree and of the Debian package (install test, make package).
 TEST="$TEST desktop-file-utils appstream lintian dpkg-dev gzip"
 # A printed list read back from its PDF in the window tests.
 TEST="$TEST poppler-utils"
+# The document view converts office documents with LibreOffice when it is
+# installed; the tests convert documents for real.
+TEST="$TEST libreoffice-writer-nogui libreoffice-calc-nogui"
 # /usr/bin/time (package time) measures the peers in bench/*.sh.
 BENCH="$RUN libbenchmark-dev time hyperfine"
 FUZZ="cmake ninja-build make g++ clang libclang-rt-14-dev"

@@ -43,6 +43,18 @@ struct FileStat {
     uint64_t mountId = 0;
 };
 
+// Limits of a program run that the caller waits for.
+struct RunLimits {
+    int64_t timeoutMs = 0;             // 0: wait as long as it runs
+    std::function<bool()> stop;        // asked between waits; true ends the program (Halt)
+    bool quiet = false;                // its output goes to /dev/null, not to our terminal
+};
+struct RunOutcome {
+    enum Kind { Exited, NotStarted, TimedOut, Stopped };
+    Kind kind = NotStarted;
+    int status = -1; // the exit status when Exited (128 + signal when killed by one)
+};
+
 // Result codes of opening a document, in the shell's numbering: above 32 is success.
 namespace launch {
 constexpr int kOk = 42;
@@ -116,6 +128,15 @@ public:
     // Starts a program and waits for it, calling pump between short waits.
     // Returns its exit status, or -1 when it could not be started.
     virtual int runProgramAndWait(const std::vector<std::string>& argv, const std::function<void()>& pump) = 0;
+    // The same with a time-out and a stop check. The program runs in a process
+    // group of its own, and the whole group is killed when it times out or is
+    // stopped, so helpers it started do not outlive it. A platform that cannot
+    // start programs says NotStarted.
+    virtual RunOutcome runProgramLimited(const std::vector<std::string>& argv, const std::function<void()>& pump,
+                                         const RunLimits& limits) {
+        (void)argv, (void)pump, (void)limits;
+        return {};
+    }
 
     // Whether a window system is named (DISPLAY or WAYLAND_DISPLAY).
     virtual bool hasDisplay() = 0;

@@ -1007,18 +1007,64 @@ public:
     }
 
     int runProgramAndWait(const std::vector<std::string>& args, const std::function<void()>& pump) override {
-        if (args.empty() || args[0].empty()) return -1;
+        RunOutcome r = runProgramLimited(args, pump, {});
+        return r.kind == RunOutcome::Exited ? r.status : -1;
+    }
+
+    RunOutcome runProgramLimited(const std::vector<std::string>& args, const std::function<void()>& pump,
+                                 const RunLimits& limits) override {
+        RunOutcome out;
+        if (args.empty() || args[0].empty()) return out;
         std::vector<char*> argv;
         argv.reserve(args.size() + 1);
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        posix_spawnattr_t attr;
+        ::posix_spawnattr_init(&attr);
+        ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        ::posix_spawnattr_setpgroup(&attr, 0);
+        posix_spawn_file_actions_t files;
+        ::posix_spawn_file_actions_init(&files);
+        if (limits.quiet) {
+            ::posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+            ::posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+        }
         pid_t pid = 0;
-        if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+        int rc = ::posix_spawnp(&pid, argv[0], &files, &attr, argv.data(), environ);
+        ::posix_spawn_file_actions_destroy(&files);
+        ::posix_spawnattr_destroy(&attr);
+        if (rc != 0) return out;
+        timespec start{};
+        ::clock_gettime(CLOCK_MONOTONIC, &start);
+        auto elapsedMs = [&start] {
+            timespec now{};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            return int64_t(now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        };
         for (;;) {
             int st = 0;
             pid_t w = ::waitpid(pid, &st, WNOHANG);
-            if (w == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
-            if (w < 0 && errno != EINTR) return 0; // reaped elsewhere (SIGCHLD ignored): status unknown
+            if (w == pid) {
+                out.kind = RunOutcome::Exited;
+                out.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+                ::kill(-pid, SIGKILL); // helpers left behind in its group
+                return out;
+            }
+            if (w < 0 && errno != EINTR) { // reaped elsewhere (SIGCHLD ignored): status unknown
+                out.kind = RunOutcome::Exited;
+                out.status = 0;
+                return out;
+            }
+            RunOutcome::Kind end = RunOutcome::Exited;
+            if (limits.timeoutMs > 0 && elapsedMs() >= limits.timeoutMs) end = RunOutcome::TimedOut;
+            else if (limits.stop && limits.stop()) end = RunOutcome::Stopped;
+            if (end != RunOutcome::Exited) {
+                ::kill(-pid, SIGKILL);
+                while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+                }
+                out.kind = end;
+                return out;
+            }
             if (pump) pump();
             sleepMillis(kWaitSliceMs);
         }

@@ -16,6 +16,7 @@
 #include "dirroll/core/recent_profiles.h"
 #include "dirroll/core/saved_list.h"
 #include "dirroll/core/spec_panel.h"
+#include "dirroll/viewers/chronal.h"
 #include "ui/dirroll/files_table_model.h"
 #include "ui/dirroll/frm_files.h"
 #include "ui/dirroll/viewers/text_pane.h"
@@ -202,11 +203,13 @@ void frmFiles::buildMenus() {
         {&mnuOptionsBoldSelected, "mnuOptionsBoldSelected", "Show selected file in Bold", {}, Tick | On,
          [this] { setMenuTick(&MenuTicks::boldSelected, mnuOptionsBoldSelected->isChecked()); }},
         {&mnuOptionsChooseXtn, "mnuOptionsChooseXtn", "Chose how to display &Files...", {}, Later},
-        {&mnuOptionsOleQuick, "mnuOptionsOleQuick", "Use Quick &OLE View (first page only)", {}, Tick | On | Later},
+        {&mnuOptionsOleQuick, "mnuOptionsOleQuick", "Use Quick &OLE View (first page only)", {}, Tick | On},
         {&mnuOptionsDetailsOnly, "mnuOptionsDetailsOnly", "Display Details only for files larger than 1.5Mbytes",
          Qt::CTRL | Qt::Key_L, Tick | On | Later},
         {&mnuOptionsShowHistory, "mnuOptionsShowHistory", "Include File History from Chronal when showing Details",
-         Qt::CTRL | Qt::Key_H, Tick | Later},
+         Qt::CTRL | Qt::Key_H, Tick,
+         // The click has flipped the tick already; ticking it needs Chronal's data folder.
+         [this] { mnuOptionsShowHistory->setChecked(dr::roll::ToggleShowHistory(!mnuOptionsShowHistory->isChecked())); }},
         kSeparator,
         {&mnuOpAutoupdateRecent, "mnuOpAutoupdateRecent", "Update 'RECENT FILES' Profile", {}, 0,
          op(UpdateRecentFilesCommand)},

@@ -645,6 +645,9 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
         {w->mnuDisplay[4], "View &String Content", QKeySequence(Qt::Key_F8)},
         {w->mnuDisplay[5], "View Details / History", QKeySequence(Qt::Key_F9)},
         {w->mnuOptionsChooseXtn, "Chose how to display &Files...", {}},
+        {w->mnuOptionsOleQuick, "Use Quick &OLE View (first page only)", {}},
+        {w->mnuOptionsShowHistory, "Include File History from Chronal when showing Details",
+         QKeySequence(Qt::CTRL | Qt::Key_H)},
         {w->mnuHelpContents, "&Contents", QKeySequence(Qt::Key_F1)},
         {w->mnuHelpAbout, "&About", QKeySequence(Qt::SHIFT | Qt::Key_F1)},
         {w->mnuHelpWhatsNew, "&Whats New in this Version", {}},
@@ -692,12 +695,34 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
     EXPECT_EQ(shown(w->mnuOptions),
               (QStringList{"mnuOptionsViewSpecs", "mnuOptionsViewActualPaths", "mnuOptionsViewThin",
                            "mnuOptionsPauseAutoRefresh", "-", "mnuOptionsDefaultColumns", "mnuOptionsColumnTypes", "-",
-                           "mnuOptionsAutoChoose", "mnuOptWrapText", "mnuOptionsBoldSelected", "mnuOptionsChooseXtn", "-",
+                           "mnuOptionsAutoChoose", "mnuOptWrapText", "mnuOptionsBoldSelected", "mnuOptionsChooseXtn", "mnuOptionsOleQuick",
+                           "mnuOptionsShowHistory", "-",
                            "mnuOpAutoupdateRecent"}));
     EXPECT_EQ(shown(w->mnuOptionsColumnTypes), (QStringList{"mnuColumnPreset_0", "mnuColumnPreset_1",
                                                             "mnuColumnPreset_2", "mnuColumnPreset_3",
                                                             "mnuColumnPreset_4"}));
     EXPECT_EQ(shown(w->mnuHelp), (QStringList{"mnuHelpContents", "mnuHelpAbout", "mnuHelpWhatsNew"}));
+}
+
+TEST_F(WindowTest, TheHistoryTickNeedsChronalsDataFolder) {
+    start();
+    EXPECT_TRUE(w->mnuOptionsOleQuick->isChecked());
+    w->mnuOptionsOleQuick->trigger();
+    EXPECT_FALSE(w->mnuOptionsOleQuick->isChecked());
+
+    EXPECT_FALSE(w->mnuOptionsShowHistory->isChecked());
+    ::setenv("XDG_CONFIG_HOME", env.path("config").c_str(), 1); // no Chronal there
+    env.host.expectInput(std::nullopt);
+    w->mnuOptionsShowHistory->trigger();
+    EXPECT_FALSE(w->mnuOptionsShowHistory->isChecked());
+    env.host.expectInput(std::string("/data/chronal"));
+    w->mnuOptionsShowHistory->trigger();
+    EXPECT_TRUE(w->mnuOptionsShowHistory->isChecked());
+    EXPECT_EQ(dr::ReadIniValue(env.path("dirroll.INI"), "chronal", "dataPath"), "/data/chronal");
+    w->mnuOptionsShowHistory->trigger();
+    EXPECT_FALSE(w->mnuOptionsShowHistory->isChecked());
+    EXPECT_TRUE(env.host.scriptUsedUp());
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(WindowTest, LaunchHelpAboutAndWhatsNew) {
