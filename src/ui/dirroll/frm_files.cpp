@@ -100,6 +100,7 @@ frmFiles::frmFiles(QWidget* parent) : QMainWindow(parent) {
     buildControls();
     buildMenus();
     connectAll();
+    createFileOpsMenus();
     setMinimumWidth(toPx(kMinWidth));
     setWindowTitle(qs(kProgramTitle));
     for (int p = 1; p <= 3; ++p) statusChanged(p);

@@ -533,17 +533,17 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
         EXPECT_EQ(c.a->text().toStdString(), c.text);
         EXPECT_EQ(c.a->shortcut(), c.keys) << c.text;
     }
-    for (QAction* later : {w->mnuFileNew, w->mnuTagAll, w->mnuSearchAll, w->mnuSearchFindText, w->mnuDisplay[0],
+    for (QAction* later : {w->mnuFileNew, w->mnuSearchAll, w->mnuSearchFindText, w->mnuDisplay[0],
                            w->mnuListSaveFilenames, w->mnuListDriveReport, w->mnuOptionsChooseXtn})
         EXPECT_FALSE(w->entryShown(later)) << later->text().toStdString();
-    EXPECT_FALSE(w->mnuTags->menuAction()->isVisible());
+    EXPECT_TRUE(w->mnuTags->menuAction()->isVisible());
     EXPECT_FALSE(w->mnuListRefreshClearExcluded->isEnabled());
     EXPECT_FALSE(w->cmdEditProfile->isVisible());
 
     QStringList menus;
     for (QAction* a : w->menuBar()->actions())
         if (a->isVisible()) menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"&File", "&Listing", "&Search", "&Display", "&Options", "&Help"}));
+    EXPECT_EQ(menus, (QStringList{"&File", "&Listing", "&Tags", "&Search", "&Display", "&Options", "&Help"}));
 }
 
 TEST_F(WindowTest, LaunchHelpAboutAndWhatsNew) {
