@@ -52,35 +52,37 @@ int renameNoReplace(const std::string& from, const std::string& to);
 // a temporary name.
 int renameInFolder(const std::string& folder, const std::string& oldName, const std::string& newName);
 
-// Copies the regular file src into folder as the new file name: a temporary
-// file in folder gets the bytes, the mode, the owner (where allowed) and the
-// times, is synced when `sync`, and is then renamed to name without
-// replacing (EEXIST when name exists). On any failure the temporary file is
-// removed. `copied` gets the source's state as copied and the new file's id.
-struct CopyResult {
-    int err = 0;
-    FileState source;
-    FileId copy;
-    uint64_t bytes = 0;
-};
-CopyResult copyToNew(const std::string& src, const std::string& folder, const std::string& name, bool sync);
-
-// A folder held open so that one sync of its file system at the end of a
-// batch reports every write error since it was opened.
-class SyncPoint {
+// A folder held open: copies into it use one handle, and one sync of its
+// file system at the end of a batch reports every write error since it was
+// opened.
+class Folder {
 public:
-    explicit SyncPoint(const std::string& folder);
-    ~SyncPoint();
-    SyncPoint(const SyncPoint&) = delete;
-    SyncPoint& operator=(const SyncPoint&) = delete;
+    explicit Folder(const std::string& path);
+    ~Folder();
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
     bool ok() const { return fd_ >= 0; }
     int openError() const { return err_; }
-    int syncAll();          // syncfs
-    int syncFolder();       // fsync of the folder itself (renames in it)
+    int fd() const { return fd_; }
+    int syncAll();  // syncfs
 private:
     int fd_ = -1;
     int err_ = 0;
 };
+
+// Copies the regular file src into the folder as the new file name: an
+// unnamed (or, where the file system has none, a hidden temporary) file gets
+// the bytes, the mode, the owner (where allowed) and the times, is synced
+// when `sync`, and is then linked or renamed to name without replacing
+// (EEXIST when name exists). On any failure nothing is left behind.
+struct CopyResult {
+    int err = 0;
+    FileState source;  // the source as copied
+    FileId copy;       // the new file
+    uint64_t bytes = 0;
+};
+CopyResult copyToNew(const std::string& src, Folder& folder, const std::string& name, bool sync);
+CopyResult copyToNew(const std::string& src, const std::string& folder, const std::string& name, bool sync);
 
 // fsync of one file (opened read-only, without blocking).
 int syncFile(const std::string& path);

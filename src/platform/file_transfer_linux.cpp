@@ -187,12 +187,17 @@ int renameInFolder(const std::string& folder, const std::string& oldName, const 
     return r;
 }
 
-CopyResult copyToNew(const std::string& src, const std::string& folder, const std::string& name, bool sync) {
+CopyResult copyToNew(const std::string& src, Folder& folder, const std::string& name, bool sync) {
     CopyResult r;
     if (!validName(name)) {
         r.err = kBadName;
         return r;
     }
+    if (!folder.ok()) {
+        r.err = folder.openError() ? folder.openError() : EBADF;
+        return r;
+    }
+    const int dir = folder.fd();
     // Without blocking: a pipe named like a file must not hang the copy.
     Fd in(::open(src.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (in.get() < 0) {
@@ -209,25 +214,24 @@ CopyResult copyToNew(const std::string& src, const std::string& folder, const st
         return r;
     }
     r.source = stateOf(st);
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) {
-        r.err = errno;
-        return r;
-    }
+    // An unnamed file needs no cleaning up and gets its name by one link,
+    // which never replaces; a named temporary file where that is missing.
     std::string tmp;
-    Fd out;
-    for (int i = 0; i < 20 && out.get() < 0; ++i) {
-        tmp = tempName(name);
-        out.reset(::openat(dir.get(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (out.get() < 0 && errno != EEXIST) break;
-    }
+    Fd out(::openat(dir, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600));
     if (out.get() < 0) {
-        r.err = errno;
-        return r;
+        for (int i = 0; i < 20 && out.get() < 0; ++i) {
+            tmp = tempName(name);
+            out.reset(::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+            if (out.get() < 0 && errno != EEXIST) break;
+        }
+        if (out.get() < 0) {
+            r.err = errno;
+            return r;
+        }
     }
     auto fail = [&](int e) {
         out.reset();
-        ::unlinkat(dir.get(), tmp.c_str(), 0);
+        if (!tmp.empty()) ::unlinkat(dir, tmp.c_str(), 0);
         r.err = e;
         return r;
     };
@@ -247,41 +251,50 @@ CopyResult copyToNew(const std::string& src, const std::string& folder, const st
     if (::fstat(out.get(), &made) != 0) return fail(errno);
     if (static_cast<uint64_t>(made.st_size) != r.source.size) return fail(kChanged);
     r.copy = {static_cast<uint64_t>(made.st_dev), static_cast<uint64_t>(made.st_ino)};
-    if (::close(out.release()) != 0) {
-        int e = errno;
-        ::unlinkat(dir.get(), tmp.c_str(), 0);
-        r.err = e;
-        return r;
+    int placed;
+    if (tmp.empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(out.get());
+        placed = ::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+        if (placed != 0 && placed != EEXIST) {
+            // No /proc: the same link through the descriptor, where allowed.
+            placed = ::linkat(out.get(), "", dir, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+        }
+        if (placed != 0) return fail(placed);
+        if (::close(out.release()) != 0) {
+            int e = errno;
+            ::unlinkat(dir, name.c_str(), 0); // ours, just linked, not proven
+            r.err = e;
+            return r;
+        }
+    } else {
+        if (::close(out.release()) != 0) return fail(errno);
+        placed = renameAtNoReplace(dir, tmp.c_str(), dir, name.c_str());
+        if (placed != 0) return fail(placed);
     }
-    if (int e = renameAtNoReplace(dir.get(), tmp.c_str(), dir.get(), name.c_str())) {
-        ::unlinkat(dir.get(), tmp.c_str(), 0);
-        r.err = e;
-        return r;
-    }
-    if (sync && ::fsync(dir.get()) != 0) {
+    if (sync && ::fsync(dir) != 0) {
         r.err = errno; // the copy is in place but not proven on disk
         return r;
     }
     return r;
 }
 
-SyncPoint::SyncPoint(const std::string& folder) {
-    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+CopyResult copyToNew(const std::string& src, const std::string& folder, const std::string& name, bool sync) {
+    Folder f(folder);
+    return copyToNew(src, f, name, sync);
+}
+
+Folder::Folder(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) err_ = errno;
 }
 
-SyncPoint::~SyncPoint() {
+Folder::~Folder() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-int SyncPoint::syncAll() {
+int Folder::syncAll() {
     if (fd_ < 0) return err_ ? err_ : EBADF;
     return ::syncfs(fd_) == 0 ? 0 : errno;
-}
-
-int SyncPoint::syncFolder() {
-    if (fd_ < 0) return err_ ? err_ : EBADF;
-    return ::fsync(fd_) == 0 ? 0 : errno;
 }
 
 int syncFile(const std::string& path) {

@@ -174,33 +174,38 @@ std::string BulkSummaryText(const std::string& pastVerb, const BulkCounts& c) {
     return t;
 }
 
-BulkCounts CopyTaggedFiles(MainModel& m) {
-    std::vector<Item> items = taggedItems(m.files);
+namespace {
+// The tagged rows and the folder the user picks for them; nothing when there
+// are no tags (the user is told) or the picker is cancelled.
+std::optional<std::string> pickTargetFolder(const std::vector<Item>& items, const std::string& caption) {
     if (items.empty()) {
         host().message(kNoTagged);
-        return {};
+        return std::nullopt;
     }
-    std::optional<std::string> folder = host().pickFolder("Copying Files to..", "");
-    if (!folder || folder->empty()) return {};
+    std::optional<std::string> folder = host().pickFolder(caption, "");
+    if (!folder || folder->empty()) return std::nullopt;
+    return folder;
+}
+} // namespace
+
+BulkCounts CopyTaggedFiles(MainModel& m) {
+    const std::vector<Item> items = taggedItems(m.files);
+    const std::optional<std::string> folder = pickTargetFolder(items, "Copying Files to..");
+    if (!folder) return {};
     BulkCounts c = runLoop(m, items, Verb::Copy, withoutTrailingSlash(*folder));
     showSummary(m, "Copied", "Copying Files", c);
     return c;
 }
 
 BulkCounts MoveTaggedFiles(MainModel& m) {
-    std::vector<Item> items = taggedItems(m.files);
-    if (items.empty()) {
-        host().message(kNoTagged);
-        return {};
-    }
-    std::optional<std::string> folder = host().pickFolder("Moving Files to..", "");
-    if (!folder || folder->empty()) return {};
-    const std::string dest = withoutTrailingSlash(*folder);
+    const std::vector<Item> items = taggedItems(m.files);
+    const std::optional<std::string> folder = pickTargetFolder(items, "Moving Files to..");
+    if (!folder) return {};
     Answer a = host().message("Are you sure you want to move " + std::to_string(items.size()) + " files\r\nto the folder " +
                                   *folder,
                               "Moving All Tagged Files", Buttons::YesNo, Icon::Question, 1);
     if (a != Answer::Yes) return {};
-    BulkCounts c = runLoop(m, items, Verb::Move, dest);
+    BulkCounts c = runLoop(m, items, Verb::Move, withoutTrailingSlash(*folder));
     RefreshCommand(m);
     showSummary(m, "Moved", "Moving Files", c);
     return c;

@@ -54,10 +54,10 @@ bool SafeFiles::ensureDeletedFolder(FileOutcome& o) {
     return deletedReady_;
 }
 
-xfer::SyncPoint& SafeFiles::syncPoint(const std::string& folder) {
-    auto& sp = syncPoints_[folder];
-    if (!sp) sp = std::make_unique<xfer::SyncPoint>(folder);
-    return *sp;
+xfer::Folder& SafeFiles::folderHandle(const std::string& folder) {
+    auto& f = folders_[folder];
+    if (!f) f = std::make_unique<xfer::Folder>(folder);
+    return *f;
 }
 
 FileOutcome SafeFiles::removeSource(Op, const std::string& source, const xfer::FileState& state, FileOutcome o) {
@@ -95,10 +95,10 @@ FileOutcome SafeFiles::keep(const std::string& path, bool batchable, size_t id, 
     // On another file system: a copy, proven before the file goes.
     if (!st.isRegular) return failed(xfer::kNotRegular, "no copy could be kept in " + deleted_);
     const bool later = batchable && batch_;
-    if (later) syncPoint(deleted_);
+    xfer::Folder& dir = folderHandle(deleted_);
     for (n = next; n < kMaxSuffix; ++n) {
         const std::string cand = candidate(name, n);
-        xfer::CopyResult cr = xfer::copyToNew(path, deleted_, cand, !later);
+        xfer::CopyResult cr = xfer::copyToNew(path, dir, cand, !later);
         if (cr.err == EEXIST) continue;
         if (cr.err) return failed(cr.err, "no copy could be kept in " + deleted_);
         next = n + 1;
@@ -179,8 +179,7 @@ FileOutcome SafeFiles::place(Op op, const std::string& src, const std::string& f
 FileOutcome SafeFiles::copyAcross(Op op, const std::string& src, const std::string& folder, const std::string& name,
                                   size_t id, FileOutcome o) {
     const bool later = batch_;
-    if (later) syncPoint(folder);
-    xfer::CopyResult cr = xfer::copyToNew(src, folder, name, !later);
+    xfer::CopyResult cr = xfer::copyToNew(src, folderHandle(folder), name, !later);
     if (cr.err == EEXIST) return failedKeeping(o, EEXIST, "a file of that name appeared meanwhile");
     if (cr.err) return failedKeeping(o, cr.err);
     written_.insert(cr.copy);
@@ -198,12 +197,14 @@ FileOutcome SafeFiles::copyAcross(Op op, const std::string& src, const std::stri
 }
 
 void SafeFiles::finish() {
-    std::map<std::string, int> synced;
-    for (auto& [folder, sp] : syncPoints_) synced[folder] = sp->syncAll();
     std::vector<Waiting> waiting;
     waiting.swap(pending_);
     pendingBytes_ = 0;
-    syncPoints_.clear();
+    // One sync for each file system that received copies.
+    std::map<std::string, int> synced;
+    for (const Waiting& w : waiting)
+        if (!synced.count(w.folder)) synced[w.folder] = folderHandle(w.folder).syncAll();
+    folders_.clear();
     for (Waiting& w : waiting) {
         FileOutcome o = w.outcome;
         // A failed sync may have lost any copy of that file system: none of

@@ -76,7 +76,8 @@ private:
     FileOutcome copyAcross(Op op, const std::string& src, const std::string& folder, const std::string& name,
                            size_t id, FileOutcome o);
     bool ensureDeletedFolder(FileOutcome& o);
-    xfer::SyncPoint& syncPoint(const std::string& folder);
+    // The folder held open for this batch's copies (and its one sync).
+    xfer::Folder& folderHandle(const std::string& folder);
     void logKept(Op op, const std::string& path, const FileOutcome& o);
 
     bool batch_;
@@ -87,7 +88,7 @@ private:
     std::unordered_set<xfer::FileId, IdHash> written_;
     std::vector<Waiting> pending_;
     uint64_t pendingBytes_ = 0;
-    std::map<std::string, std::unique_ptr<xfer::SyncPoint>> syncPoints_;
+    std::map<std::string, std::unique_ptr<xfer::Folder>> folders_;
 };
 
 } // namespace dr::roll
