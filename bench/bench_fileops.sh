@@ -1,6 +1,7 @@
 #!/bin/sh
 # Tags over 1,000,000 rows; copying and deleting (with the kept copy)
-# 10,000 files of 16 KiB beside cp -p and cp + rm in the same run.
+# 10,000 files of 16 KiB beside cp -p and cp + rm in the same run. The copy
+# command ends with one sync of the file system, so cp -p + sync -f is shown too.
 # Usage: bench_fileops.sh <build folder> [files]
 B=${1:-build}
 N=${2:-10000}
@@ -12,6 +13,7 @@ trap 'rm -rf "$T"' EXIT
 "$P" gen "$T/src" "$N" 16 || exit 1
 hyperfine --style basic --runs 5 --prepare "rm -rf $T/dest && mkdir $T/dest && sync" \
   -n "cp -p" "cp -p $T/src/* $T/dest/" \
+  -n "cp -p + sync -f" "cp -p $T/src/* $T/dest/ && sync -f $T/dest" \
   -n "copy tagged" "$P copy $T/src $T/dest"
 hyperfine --style basic --runs 5 \
   --prepare "rm -rf $T/del $T/prog && mkdir -p $T/del $T/prog && cp -p -r $T/src $T/work && rm -rf $T/work2 && mv $T/work $T/work2 && sync" \

@@ -1,7 +1,7 @@
 #pragma once
 // Moving, copying and removing users' files so that no byte is lost: nothing
-// is ever replaced (every rename refuses an existing target), a copy is
-// written to a new temporary file beside its target and renamed into place
+// is ever replaced (every rename and link refuses an existing target), a
+// copy is written to a new file in the target's folder and given its name
 // only when whole, and files are told apart by device and inode, never by
 // name. Results are errno numbers (0 = success); errorText gives the reason.
 #include <cstdint>
@@ -83,11 +83,6 @@ struct CopyResult {
 };
 CopyResult copyToNew(const std::string& src, Folder& folder, const std::string& name, bool sync);
 CopyResult copyToNew(const std::string& src, const std::string& folder, const std::string& name, bool sync);
-
-// fsync of one file (opened read-only, without blocking).
-int syncFile(const std::string& path);
-// fsync of the folder holding path.
-int syncParent(const std::string& path);
 
 // Removes a file, never a folder.
 int removeFile(const std::string& path);

@@ -75,13 +75,6 @@ std::string tempName(const std::string& name) {
     return "." + base + ".dr-" + randomSuffix();
 }
 
-std::string folderOf(const std::string& path) {
-    size_t p = path.find_last_of('/');
-    if (p == std::string::npos) return ".";
-    if (p == 0) return "/";
-    return path.substr(0, p);
-}
-
 int copyBytes(int in, int out, uint64_t size, uint64_t& done) {
     done = 0;
     bool useRange = true;
@@ -295,18 +288,6 @@ Folder::~Folder() {
 int Folder::syncAll() {
     if (fd_ < 0) return err_ ? err_ : EBADF;
     return ::syncfs(fd_) == 0 ? 0 : errno;
-}
-
-int syncFile(const std::string& path) {
-    Fd f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
-    if (f.get() < 0) return errno;
-    return ::fsync(f.get()) == 0 ? 0 : errno;
-}
-
-int syncParent(const std::string& path) {
-    Fd f(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (f.get() < 0) return errno;
-    return ::fsync(f.get()) == 0 ? 0 : errno;
 }
 
 int removeFile(const std::string& path) {

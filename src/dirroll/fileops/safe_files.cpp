@@ -9,9 +9,10 @@
 namespace dr::roll {
 
 namespace {
-// A batch settles after this many waiting copies or bytes, so a halt or a
-// failure never leaves much unsettled.
-constexpr size_t kBatchFiles = 512;
+// A batch settles after this many waiting copies or bytes: each settling is
+// one sync of the file system, which costs about as much as a few thousand
+// small copies.
+constexpr size_t kBatchFiles = 16384;
 constexpr uint64_t kBatchBytes = uint64_t(256) << 20;
 constexpr unsigned kMaxSuffix = 1000000;
 
@@ -137,7 +138,8 @@ FileOutcome SafeFiles::place(Op op, const std::string& src, const std::string& f
     if (src.empty() || src[0] != '/' || folder.empty() || folder[0] != '/')
         return failed(xfer::kBadName, "not a full path");
     if (!xfer::validName(name)) return failed(xfer::kBadName);
-    if (!xfer::isFolder(folder)) return failed(ENOENT, "the folder " + folder + " does not exist");
+    xfer::Folder& dir = folderHandle(folder);
+    if (!dir.ok()) return failed(dir.openError(), "the folder " + folder + " cannot be used");
     xfer::FileState s;
     if (!xfer::fileState(src, s, true)) return failed(errno);
     if (s.isDir) return failed(xfer::kNotRegular);
