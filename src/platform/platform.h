@@ -123,6 +123,13 @@ public:
     // Opens a document, folder, web or mail address with the desktop's opener;
     // an executable target is started directly. Returns a launch:: code.
     virtual int openDocument(const std::string& target, const std::string& params) = 0;
+    // Opens a document or folder with the desktop's opener only, never
+    // starting it as a program (on some mounts every file carries the
+    // execute bit). Platforms without a separate opener use openDocument.
+    virtual int openWithOpener(const std::string& target) { return openDocument(target, ""); }
+    // Shows a file's folder in the desktop's file manager with the file
+    // selected where the desktop offers that, else opens the folder.
+    virtual int showInFileManager(const std::string& path);
     // Starts a program without a shell; false when it could not be started.
     virtual bool startProgram(const std::vector<std::string>& argv) = 0;
     // Starts a program and waits for it, calling pump between short waits.

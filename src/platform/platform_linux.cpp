@@ -998,6 +998,34 @@ public:
         return openWithDesktop(target);
     }
 
+    int openWithOpener(const std::string& target) override {
+        if (target.empty()) return launch::kOk;
+        struct stat st;
+        if (::stat(target.c_str(), &st) != 0) return launchCodeOfMissing(target, errno);
+        int mode = S_ISDIR(st.st_mode) ? R_OK | X_OK : R_OK;
+        if (::access(target.c_str(), mode) != 0)
+            return errno == EACCES || errno == EPERM ? launch::kAccessDenied : launch::kUnknown;
+        return openWithDesktop(target);
+    }
+
+    int showInFileManager(const std::string& path) override {
+        std::string folder = folderPart(path);
+        // The freedesktop file-manager call selects the file; without a session
+        // bus or a file manager that answers it, the folder opens instead.
+        const bool bus = !envText("DBUS_SESSION_BUS_ADDRESS").empty() ||
+                         (!envText("XDG_RUNTIME_DIR").empty() && ::access((envText("XDG_RUNTIME_DIR") + "/bus").c_str(), F_OK) == 0);
+        std::string sender = findOnPath("dbus-send");
+        struct stat st;
+        if (bus && !sender.empty() && ::lstat(path.c_str(), &st) == 0) {
+            std::vector<std::string> args{sender, "--session", "--print-reply", "--reply-timeout=3000",
+                                          "--dest=org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                          "org.freedesktop.FileManager1.ShowItems", "array:string:" + fileUrl(path),
+                                          "string:"};
+            if (runQuiet(args) == 0) return launch::kOk;
+        }
+        return openWithOpener(folder);
+    }
+
     bool startProgram(const std::vector<std::string>& argv) override {
         if (argv.empty()) return false;
         std::string path = findOnPath(argv[0]);
@@ -1107,6 +1135,48 @@ private:
         return launch::kUnknown;
     }
 
+    static std::string folderPart(const std::string& path) {
+        size_t p = path.find_last_of('/');
+        if (p == std::string::npos) return ".";
+        return p == 0 ? "/" : path.substr(0, p);
+    }
+
+    // file:// with every byte but unreserved ones and '/' escaped (commas too:
+    // dbus-send splits arrays at them).
+    static std::string fileUrl(const std::string& path) {
+        static const char hex[] = "0123456789ABCDEF";
+        std::string u = "file://";
+        for (unsigned char c : path) {
+            if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+                u += static_cast<char>(c);
+            } else {
+                u += '%';
+                u += hex[c >> 4];
+                u += hex[c & 15];
+            }
+        }
+        return u;
+    }
+
+    // Runs a helper with its output discarded and returns its exit status (-1: not started).
+    static int runQuiet(const std::vector<std::string>& args) {
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        int rc = ::posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        if (rc != 0) return -1;
+        int st = 0;
+        while (::waitpid(pid, &st, 0) < 0)
+            if (errno != EINTR) return -1;
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+
     // Write permission from the mode bits alone: no extra system call per file.
     bool writableByMode(const FileStat& st) {
         if (!groupsLoaded_) {
@@ -1136,6 +1206,11 @@ private:
 
 namespace {
 Platform* g_override = nullptr;
+}
+
+int Platform::showInFileManager(const std::string& path) {
+    size_t p = path.find_last_of('/');
+    return openDocument(p == std::string::npos ? "." : p == 0 ? "/" : path.substr(0, p), "");
 }
 
 std::unique_ptr<Platform> makeNativePlatform() { return std::make_unique<LinuxPlatform>(); }

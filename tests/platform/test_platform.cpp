@@ -24,6 +24,7 @@
 
 #include "platform/platform.h"
 #include "platform/platform_linux.h"
+#include "support/system_fixtures.h"
 #include "support/test_env.h"
 
 namespace {
@@ -52,23 +53,7 @@ private:
     std::optional<std::string> old_;
 };
 
-constexpr uid_t kNobody = 65534;
-
-// Runs fn in a child process without root's privileges (permission checks do
-// not apply to root) and returns fn's result, or -1 when the child failed.
-int runUnprivileged(const std::function<int()>& fn) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::geteuid() == 0) {
-            ::setgroups(0, nullptr);
-            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(250);
-        }
-        ::_exit(fn() & 0xff);
-    }
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
+using drtest::runUnprivileged;
 
 uint32_t unusedUid() {
     for (uint32_t uid = 54321;; ++uid)

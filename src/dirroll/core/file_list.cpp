@@ -258,6 +258,22 @@ void FileList::setAllTagged(bool on) {
     if (!order_.empty()) notify([&](FileListListener& l) { l.rowsChanged(0, order_.size() - 1); });
 }
 
+size_t FileList::retag(const std::function<bool(size_t, bool)>& f) {
+    publish();
+    size_t changed = 0, first = 0, last = 0;
+    for (size_t i = 0; i < order_.size(); ++i) {
+        Row& r = rows_[order_[i]];
+        const bool was = r.flags & kTagged;
+        const bool on = f(i, was);
+        if (on == was) continue;
+        r.flags = static_cast<uint8_t>(on ? (r.flags | kTagged) : (r.flags & ~kTagged));
+        if (changed++ == 0) first = i;
+        last = i;
+    }
+    if (changed) notify([&](FileListListener& l) { l.rowsChanged(first, last); });
+    return changed;
+}
+
 void FileList::syncOwnTexts(Totals& t) {
     publish();
     t.taggedFiles = 0;

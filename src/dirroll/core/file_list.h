@@ -96,6 +96,10 @@ public:
     // Several columns of one row at once (one rewrite of the row).
     void setFields(size_t row, std::initializer_list<std::pair<int, std::string_view>> cols);
     void setAllTagged(bool on);
+    // Sets every row's tag to f(position, its tag now) in one pass with one
+    // notification for the rows between the first and last change; returns
+    // how many tags changed.
+    size_t retag(const std::function<bool(size_t, bool)>& f);
     // Gives every tagged row the own text " " and every other row "", and
     // counts the tagged rows and their bytes into t.
     void syncOwnTexts(Totals& t);

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "common/runtime.h"
+#include "ui/common/frm_browse_folders.h"
 
 namespace dr::ui {
 
@@ -145,9 +146,11 @@ std::optional<std::string> QtHost::openFileDialog(const dr::FileDialogRequest& r
 std::optional<std::string> QtHost::saveFileDialog(const dr::FileDialogRequest& req) { return fileDialog(req, true); }
 
 std::optional<std::string> QtHost::pickFolder(const std::string& title, const std::string& startFolder) {
-    QString r = QFileDialog::getExistingDirectory(win_.widget, boxTitle(title), qs(startFolder));
-    if (r.isEmpty()) return std::nullopt;
-    return ss(r);
+    bool wasBusy = busy_;
+    if (wasBusy) setBusy(false);
+    std::optional<std::string> r = frmBrowseFolders::pick(win_.widget, title.empty() ? "Select Folder" : title, startFolder);
+    if (wasBusy) setBusy(true);
+    return r;
 }
 
 void QtHost::setStatusPanel(int index, const std::string& text) {

@@ -39,6 +39,7 @@ frmFiles::frmFiles(QWidget* parent) : QMainWindow(parent) {
     connectPanel();
     joinHost();
     buildViewers();
+    createFileOpsMenus();
     setMinimumWidth(toPx(kMinWidth));
     setWindowTitle(qs(kProgramTitle));
     for (int p = 1; p <= 3; ++p) statusChanged(p);

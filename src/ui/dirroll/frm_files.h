@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dirroll/core/main_model.h"
 #include "dirroll/core/profile_editor.h"
@@ -28,6 +29,7 @@ class QGroupBox;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QPoint;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
@@ -130,6 +132,26 @@ public:
     QAction *mnuExcludeClear = nullptr, *mnuExcludeAddWildCard = nullptr;
     QAction* mnuPopUpListExclude = nullptr;
     QString popUpPathsTag;
+
+    // Pop-up menus of the list, of the panel's folder lists and of its pattern list.
+    QMenu *pList = nullptr, *pPaths = nullptr, *pXtn = nullptr;
+    QAction *mnuPopUpListRemove = nullptr, *mnuPopUpListMove = nullptr, *mnuPopUpListCopy = nullptr,
+            *mnuPopUpListRename = nullptr, *mnuPopUpListDelete = nullptr, *mnuPopUpListTagPath = nullptr,
+            *mnuPopUpListUntagPath = nullptr, *mnuPopUpListTagXtn = nullptr, *mnuPopUpListUntagXtn = nullptr,
+            *mnuPopUpListRefresh = nullptr, *mnuPopUpListExclude = nullptr, *mnuPopUpListExplore = nullptr;
+    QAction *mnuPopUpPathsTag = nullptr, *mnuPopUpPathsUntag = nullptr, *mnuPopUpPathsExclude = nullptr;
+    QAction *mnuPopUpXtnTag = nullptr, *mnuPopUpXtnUntag = nullptr;
+
+    // Runs a command that tags, removes rows or touches files as one long
+    // operation: while it runs only Halt and scrolling reach the window.
+    bool runFileOperation(const std::function<void()>& f);
+    // Enables the entries that need tags (when the Tags, Search or Listing menu opens).
+    void updateTagMenus();
+    // The pop-up menus at a point of the list's viewport or of the panel's lists.
+    void showListPopup(const QPoint& pos);
+    void showPathsPopup(QWidget* source, const QPoint& pos);
+    void showXtnPopup(const QPoint& pos);
+    int popupRow() const { return popupRow_; }
 
     // The full path of the selected row ("" before any selection).
     std::string currentFile;
@@ -249,6 +271,12 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    void createFileOpsMenus();
+    void connectFileOpsCommands();
+    std::vector<size_t> selectedRows() const;
+    int popupRow_ = -1;
+    std::string popupText_;
+    QWidget* popupSource_ = nullptr;
     void buildControls();
     void buildMenus();
     void buildSearchInFiles(); // the four content searches of the Search menu

@@ -657,9 +657,9 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
         EXPECT_EQ(c.a->text().toStdString(), c.text);
         EXPECT_EQ(c.a->shortcut(), c.keys) << c.text;
     }
-    for (QAction* later : {w->mnuTagAll, w->mnuDisplay[6]})
+    for (QAction* later : {w->mnuDisplay[6]})
         EXPECT_FALSE(w->entryShown(later)) << later->text().toStdString();
-    EXPECT_FALSE(w->mnuTags->menuAction()->isVisible());
+    EXPECT_TRUE(w->mnuTags->menuAction()->isVisible());
     EXPECT_FALSE(w->mnuListRefreshClearExcluded->isEnabled());
     EXPECT_TRUE(w->cmdEditProfile->isVisible());
     // The panel's message names Ctrl+Shift+F2; Shift+F2 stays.
@@ -669,7 +669,7 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
     QStringList menus;
     for (QAction* a : w->menuBar()->actions())
         if (a->isVisible()) menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"&File", "&Listing", "&Search", "&Display", "&Options", "&Help"}));
+    EXPECT_EQ(menus, (QStringList{"&File", "&Listing", "&Tags", "&Search", "&Display", "&Options", "&Help"}));
 
     // The entries a user sees, in order, by name; "-" a separator.
     auto shown = [](QMenu* m) {
