@@ -133,14 +133,13 @@ public:
     QAction* mnuPopUpListExclude = nullptr;
     QString popUpPathsTag;
 
-    // Pop-up menus of the list, of the panel's folder lists and of its pattern list.
+    // The same pop-up menus by their other names: pList is mnuPopUpList,
+    // pPaths mnuPopUpPaths, pXtn mnuPopUpXtn.
     QMenu *pList = nullptr, *pPaths = nullptr, *pXtn = nullptr;
     QAction *mnuPopUpListRemove = nullptr, *mnuPopUpListMove = nullptr, *mnuPopUpListCopy = nullptr,
             *mnuPopUpListRename = nullptr, *mnuPopUpListDelete = nullptr, *mnuPopUpListTagPath = nullptr,
             *mnuPopUpListUntagPath = nullptr, *mnuPopUpListTagXtn = nullptr, *mnuPopUpListUntagXtn = nullptr,
-            *mnuPopUpListRefresh = nullptr, *mnuPopUpListExclude = nullptr, *mnuPopUpListExplore = nullptr;
-    QAction *mnuPopUpPathsTag = nullptr, *mnuPopUpPathsUntag = nullptr, *mnuPopUpPathsExclude = nullptr;
-    QAction *mnuPopUpXtnTag = nullptr, *mnuPopUpXtnUntag = nullptr;
+            *mnuPopUpListRefresh = nullptr, *mnuPopUpListExplore = nullptr;
 
     // Runs a command that tags, removes rows or touches files as one long
     // operation: while it runs only Halt and scrolling reach the window.

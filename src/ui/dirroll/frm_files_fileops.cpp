@@ -121,21 +121,16 @@ void frmFiles::createFileOpsMenus() {
     mnuPopUpListUntagXtn = popupEntry(pList, "mnuPopUpListUntagXtn", "UnTag all listed of type ''");
     pList->addSeparator();
     mnuPopUpListRefresh = popupEntry(pList, "mnuPopUpListRefresh", "Refresh List");
-    mnuPopUpListExclude = popupEntry(pList, "mnuPopUpListExclude", "Exclude this directory from the List");
+    // The panel's "Exclude this directory from the List" moves into the full pop-up.
+    pList->addAction(mnuPopUpListExclude);
     mnuPopUpListExplore = popupEntry(pList, "mnuPopUpListExplore", "View this Directory in Explorer");
-    mnuPopUpListExclude->setVisible(false); // comes with the panel's exclusion commands
+    delete mnuPopUpList;
+    mnuPopUpList = pList;
 
-    pPaths = new QMenu(this);
-    pPaths->setObjectName("pPaths");
-    mnuPopUpPathsTag = popupEntry(pPaths, "mnuPopUpPathsTag", "Tag all Files from this Directory");
-    mnuPopUpPathsUntag = popupEntry(pPaths, "mnuPopUpPathsUntag", "UnTag all Files from this Directory");
-    mnuPopUpPathsExclude = popupEntry(pPaths, "mnuPopUpPathsExclude", "Exclude / Remove this directory");
-    mnuPopUpPathsExclude->setVisible(false); // comes with the panel's exclusion commands
-
-    pXtn = new QMenu(this);
-    pXtn->setObjectName("pXtn");
-    mnuPopUpXtnTag = popupEntry(pXtn, "mnuPopUpXtnTag", "Tag all Files with this Extension");
-    mnuPopUpXtnUntag = popupEntry(pXtn, "mnuPopUpXtnUntag", "UnTag all Files with this Extension");
+    // The panel's pop-ups gain their tag entries.
+    pPaths = mnuPopUpPaths;
+    pXtn = mnuPopUpXtn;
+    for (QAction* a : {mnuPopUpPathsTag, mnuPopUpPathsUntag, mnuPopUpXtnTag, mnuPopUpXtnUntag}) a->setVisible(true);
 
     connectFileOpsCommands();
     updateTagMenus();
@@ -182,11 +177,8 @@ void frmFiles::connectFileOpsCommands() {
 
     lvwFiles->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lvwFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { showListPopup(p); });
-    lstPath->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(lstPath, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { showPathsPopup(lstPath, p); });
-    lstAllPaths->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(lstAllPaths, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { showPathsPopup(lstAllPaths, p); });
+    // The folder lists' pop-up opens through the panel (popUpPaths), which
+    // also explains the list of actual folders when nothing is chosen.
     lstXtn->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lstXtn, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { showXtnPopup(p); });
 

@@ -114,18 +114,17 @@ void frmFiles::connectPanel() {
     for (QWidget* w : {static_cast<QWidget*>(lstPath), static_cast<QWidget*>(lstAllPaths),
                        static_cast<QWidget*>(lstXtn), static_cast<QWidget*>(lvwFiles)})
         w->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(lstPath, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { popUpPaths("lstPath", lstPath->viewport()->mapToGlobal(p)); });
-    connect(lstAllPaths, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { popUpPaths("lstAllPaths", lstAllPaths->viewport()->mapToGlobal(p)); });
-    connect(lstXtn, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        const auto acts = mnuPopUpXtn->actions();
-        if (std::any_of(acts.begin(), acts.end(), [](QAction* a) { return a->isVisible(); }))
-            mnuPopUpXtn->exec(lstXtn->viewport()->mapToGlobal(p));
+    // A right-click chooses the entry under the pointer first.
+    connect(lstPath, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        if (QListWidgetItem* it = lstPath->itemAt(p)) lstPath->setCurrentItem(it);
+        popUpPaths("lstPath", lstPath->viewport()->mapToGlobal(p));
     });
-    connect(lvwFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        if (lvwFiles->indexAt(p).isValid()) mnuPopUpList->exec(lvwFiles->viewport()->mapToGlobal(p));
+    connect(lstAllPaths, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        const QModelIndex i = lstAllPaths->indexAt(p);
+        if (i.isValid()) lstAllPaths->setCurrentIndex(i);
+        popUpPaths("lstAllPaths", lstAllPaths->viewport()->mapToGlobal(p));
     });
+    // The pattern list's and the file list's pop-ups open with the tags (frm_files_fileops.cpp).
     lvExclude->header()->setSectionsClickable(true);
     connect(lvExclude->header(), &QHeaderView::sectionClicked, this, [this] {
         mnuPExcl->exec(lvExclude->header()->mapToGlobal(QPoint(0, lvExclude->header()->height())));
@@ -234,9 +233,17 @@ void frmFiles::popUpPaths(const QString& tag, const QPoint& at) {
     }
     popUpPathsTag = tag == "lstPath" ? tag : QStringLiteral("lstAllPaths");
     popUpRow_ = row;
-    mnuPopUpPaths->exec(at);
-    popUpRow_ = -1;
-    (tag == "lstPath" ? static_cast<QAbstractItemView*>(lstPath) : lstAllPaths)->clearSelection();
+    // The tag entries act on the chosen folder; with none chosen they are off.
+    popupText_.clear();
+    if (tag == "lstPath" && row >= 0) popupText_ = ss(lstPath->item(row)->text());
+    else if (tag != "lstPath" && row >= 0 && static_cast<size_t>(row) < model.lstAllPaths.size())
+        popupText_ = model.lstAllPaths[static_cast<size_t>(row)];
+    mnuPopUpPathsTag->setEnabled(!popupText_.empty());
+    mnuPopUpPathsUntag->setEnabled(!popupText_.empty());
+    // Not modal: the entries act on popUpRow_ and popupText_; the list's
+    // selection is cleared when the menu closes.
+    popupSource_ = tag == "lstPath" ? static_cast<QWidget*>(lstPath) : static_cast<QWidget*>(lstAllPaths);
+    mnuPopUpPaths->popup(at);
 }
 
 void frmFiles::excludeThisDirectory() {

@@ -136,6 +136,7 @@ TEST_F(DialogTest, FolderChooserTicksAddsWithEnterAndRemovesWithDelete) {
     EXPECT_EQ(ss(d.lstDir->topLevelItem(0)->text(0)), "/data/*");
 
     d.showFolder(qs(env.path("tree")));
+    settle(); // the folder model fills in its own thread; Enter acts on what it shows
     ASSERT_EQ(ss(d.currentFolder()), env.path("tree"));
     key(d.Dir1, Qt::Key_Return);
     key(d.Dir1, Qt::Key_Return); // the same folder once

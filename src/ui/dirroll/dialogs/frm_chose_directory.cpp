@@ -1,5 +1,6 @@
 #include "ui/dirroll/dialogs/frm_chose_directory.h"
 
+#include <QItemSelectionModel>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -171,7 +172,8 @@ QString frmChoseDirectory::currentFolder() const {
 void frmChoseDirectory::showFolder(const QString& folder) {
     const QModelIndex i = dirs_->index(folder);
     if (!i.isValid()) return;
-    Dir1->setCurrentIndex(i);
+    // The shown folder alone is chosen: Add takes every chosen folder.
+    Dir1->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     Dir1->scrollTo(i);
     Dir1->expand(i);
 }
