@@ -8,56 +8,20 @@
 #include "client_fixture.h"
 #include "common/ini.h"
 #include "common/runtime.h"
+#include "support/fake_platform.h"
 
 using namespace dr::client;
 using ListModelTest = drtest::ClientFolderTest;
 
 namespace {
 
-// The native platform, except that documents are recorded instead of opened.
-class RecordingPlatform : public dr::Platform {
-public:
-    std::vector<std::string> opened;
-
-    std::string executablePath() override { return native_->executablePath(); }
-    std::string programFolder() override { return native_->programFolder(); }
-    std::string userName() override { return native_->userName(); }
-    std::string computerName() override { return native_->computerName(); }
-    std::string specialFolder(dr::SpecialFolder w) override { return native_->specialFolder(w); }
-    std::vector<std::string> recentDocuments() override { return {}; }
-    bool fileStat(const std::string& p, dr::FileStat& out, bool noFollow) override {
-        return native_->fileStat(p, out, noFollow);
-    }
-    std::string accountName(uint32_t uid) override { return native_->accountName(uid); }
-    std::string fileOwner(const std::string& p, bool& ok) override { return native_->fileOwner(p, ok); }
-    std::vector<dr::Volume> volumes() override { return native_->volumes(); }
-    bool listFolder(const std::string& f, bool withStat, const std::function<bool(const DirEntry&)>& fn) override {
-        return native_->listFolder(f, withStat, fn);
-    }
-    int openDocument(const std::string& target, const std::string&) override {
-        opened.push_back(target);
-        return dr::launch::kOk;
-    }
-    bool startProgram(const std::vector<std::string>& argv) override {
-        opened.push_back(argv.empty() ? "" : argv[0]);
-        return true;
-    }
-    int runProgramAndWait(const std::vector<std::string>&, const std::function<void()>&) override { return 0; }
-    bool hasDisplay() override { return false; }
-
-private:
-    std::unique_ptr<dr::Platform> native_ = dr::makeNativePlatform();
-};
-
 class ScreenTest : public drtest::ClientFolderTest {
 protected:
     ScreenTest() {
-        dr::setPlatform(&platform);
         writeIni("");
         screen.showStartPage = [this] { pages.push_back("start"); };
         screen.showSummary = [this](const std::string& p) { pages.push_back(p); };
     }
-    ~ScreenTest() override { dr::setPlatform(nullptr); }
 
     void list(const std::string& name, int daysOld = 0) {
         env.write(name, drtest::drList({}));
@@ -65,7 +29,7 @@ protected:
     }
     std::string key() const { return dr::ReadIniValue(env.path("dr-client.ini"), "general", "dirroll"); }
 
-    RecordingPlatform platform;
+    drtest::FakePlatform platform;
     MainScreen screen;
     std::vector<std::string> pages;
 };

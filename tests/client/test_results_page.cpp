@@ -15,6 +15,7 @@
 #include "common/log.h"
 #include "common/runtime.h"
 #include "platform/platform.h"
+#include "support/fake_platform.h"
 
 using namespace dr::client;
 using drtest::drList;
@@ -264,42 +265,9 @@ TEST_F(PageTest, SaveSearchResults) {
     EXPECT_EQ(d.filter, "*.HTM");
 }
 
-// Records what is opened; everything else goes to the real platform.
-class OpenRecorder : public dr::Platform {
-public:
-    std::vector<std::string> opened;
-    std::string executablePath() override { return real->executablePath(); }
-    std::string programFolder() override { return real->programFolder(); }
-    std::string userName() override { return real->userName(); }
-    std::string computerName() override { return real->computerName(); }
-    std::string specialFolder(dr::SpecialFolder w) override { return real->specialFolder(w); }
-    std::vector<std::string> recentDocuments() override { return {}; }
-    bool fileStat(const std::string& p, dr::FileStat& out, bool noFollow) override {
-        return real->fileStat(p, out, noFollow);
-    }
-    std::string accountName(uint32_t uid) override { return real->accountName(uid); }
-    std::string fileOwner(const std::string& p, bool& ok) override { return real->fileOwner(p, ok); }
-    std::vector<dr::Volume> volumes() override { return {}; }
-    bool listFolder(const std::string& f, bool withStat, const std::function<bool(const DirEntry&)>& fn) override {
-        return real->listFolder(f, withStat, fn);
-    }
-    int openDocument(const std::string& target, const std::string&) override {
-        opened.push_back(target);
-        return dr::launch::kOk;
-    }
-    bool startProgram(const std::vector<std::string>&) override { return false; }
-    int runProgramAndWait(const std::vector<std::string>&, const std::function<void()>&) override { return -1; }
-    bool hasDisplay() override { return false; }
-
-private:
-    std::unique_ptr<dr::Platform> real = dr::makeNativePlatform();
-};
-
 TEST_F(PageTest, LaunchResultsInBrowser) {
-    OpenRecorder rec;
-    dr::setPlatform(&rec);
+    drtest::FakePlatform rec;
     LaunchResultsInBrowser();
-    dr::setPlatform(nullptr);
     EXPECT_THAT(rec.opened, ElementsAre(env.path("results.htm")));
 }
 

@@ -44,6 +44,7 @@ protected:
     }
 
     SearchRequest request(const std::string& words) {
+        drtest::expectFolderFreeOfWords(env, words);
         SearchRequest r;
         r.searchText = words;
         r.listName = "Work";

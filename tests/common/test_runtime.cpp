@@ -1,24 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "common/runtime.h"
-#include "forwarding_platform.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 namespace {
 
-// An executable that lives in its own folder, apart from the program folder.
-class ElsewhereExe : public drtest::ForwardingPlatform {
-public:
-    std::string exe;
-    std::string executablePath() override { return exe; }
-};
-
 TEST(SiblingProgram, BesideTheExecutableElseInTheProgramFolder) {
     drtest::TestEnv env;
-    ElsewhereExe plat;
+    // An executable that lives in its own folder, apart from the program folder.
+    drtest::FakePlatform plat;
     env.mkdir("bin");
-    plat.exe = env.path("bin/dirroll");
-    drtest::writeFile(plat.exe, "");
+    plat.exePath = env.path("bin/dirroll");
+    drtest::writeFile(plat.exePath, "");
 
     EXPECT_EQ(dr::siblingProgram("dr-client"), env.path("dr-client")) << "none beside it";
     drtest::writeFile(env.path("bin/dr-client"), "");

@@ -9,7 +9,7 @@
 #include "common/ini.h"
 #include "common/log.h"
 #include "common/format.h"
-#include "desktop_platform.h"
+#include "support/fake_platform.h"
 #include "dirroll/core/automode.h"
 #include "dirroll/core/main_model.h"
 #include "dirroll/core/server_config.h"
@@ -270,7 +270,7 @@ TEST_F(AutomodeTest, CreateConfigListsEveryProfileOfTheFolder) {
 // ---- The scheduler script --------------------------------------------------------
 
 TEST_F(AutomodeTest, BatchFileIsAQuotedExecutableShellScript) {
-    drtest::DesktopPlatform desktop;
+    drtest::FakePlatform desktop;
     env.write("Bob's list.PRO", "X*.*\r\n");
     const std::string script = env.path("run.sh");
     env.host.expectBox(dr::Answer::OK, "This option allows you to make a batch file");
@@ -295,7 +295,7 @@ TEST_F(AutomodeTest, BatchFileIsAQuotedExecutableShellScript) {
 }
 
 TEST_F(AutomodeTest, BatchFileRunsTheProgramWithTheProfileAsOneWord) {
-    drtest::DesktopPlatform desktop;
+    drtest::FakePlatform desktop;
     env.write("it's $(x) `y`.pro", "X*.*\r\n");
     env.host.allowAnyBox();
     env.host.expectSaveFile(env.path("run.sh"));
@@ -314,7 +314,7 @@ TEST_F(AutomodeTest, BatchFileRunsTheProgramWithTheProfileAsOneWord) {
 }
 
 TEST_F(AutomodeTest, BatchFileStopsWhenNoNameIsChosen) {
-    drtest::DesktopPlatform desktop;
+    drtest::FakePlatform desktop;
     for (std::optional<std::string> answer : {std::optional<std::string>(), std::optional<std::string>("*.sh")}) {
         env.host.expectBox(dr::Answer::OK);
         env.host.expectSaveFile(answer);

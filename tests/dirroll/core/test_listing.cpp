@@ -12,11 +12,13 @@
 #include "dirroll/core/listing.h"
 #include "dirroll/core/main_model.h"
 #include "dirroll/core/profiles.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 using namespace dr::roll;
 using dr::Answer;
 using dr::DateTime;
+using DirEntry = dr::Platform::DirEntry;
 
 namespace {
 
@@ -218,56 +220,25 @@ TEST_F(ListingTest, EmptyFolderEntriesOpenNothing) {
     EXPECT_TRUE(rows().empty());
 }
 
-namespace {
-// Serves a small fake tree at "/" and passes everything else to the real platform.
-class RootPlatform : public dr::Platform {
-public:
-    RootPlatform() : real_(dr::makeNativePlatform()) {}
-    std::string executablePath() override { return real_->executablePath(); }
-    std::string programFolder() override { return real_->programFolder(); }
-    std::string userName() override { return real_->userName(); }
-    std::string computerName() override { return real_->computerName(); }
-    std::string specialFolder(dr::SpecialFolder w) override { return real_->specialFolder(w); }
-    std::vector<std::string> recentDocuments() override { return {}; }
-    bool fileStat(const std::string& p, dr::FileStat& o, bool nf) override { return real_->fileStat(p, o, nf); }
-    std::string accountName(uint32_t u) override { return real_->accountName(u); }
-    std::string fileOwner(const std::string& p, bool& ok) override { return real_->fileOwner(p, ok); }
-    std::vector<dr::Volume> volumes() override { return {}; }
-    bool listFolder(const std::string& folder, bool withStat, const std::function<bool(const DirEntry&)>& fn) override {
-        dr::FileStat st;
-        st.exists = st.isRegular = true;
-        st.size = 42;
-        st.modified = kDay.toTimeT(true);
-        auto give = [&](const char* name, bool dir) {
-            DirEntry e{name, std::strlen(name), dir, !dir, false, withStat ? &st : nullptr};
-            return fn(e);
-        };
-        if (folder == "/") {
-            give("root.txt", false);
-            give("etc", true);
-            return true;
-        }
-        if (folder == "/etc") {
-            give("hosts", false);
-            return true;
-        }
-        return real_->listFolder(folder, withStat, fn);
-    }
-    int openDocument(const std::string&, const std::string&) override { return dr::launch::kOk; }
-    bool startProgram(const std::vector<std::string>&) override { return false; }
-    int runProgramAndWait(const std::vector<std::string>&, const std::function<void()>&) override { return -1; }
-    bool hasDisplay() override { return false; }
-
-private:
-    std::unique_ptr<dr::Platform> real_;
-};
-} // namespace
-
 TEST_F(ListingTest, AFileInTheRootGetsThePathSlash) {
-    RootPlatform fake;
-    dr::setPlatform(&fake);
-    bool done = BuildListing(m, input({"/*"}));
-    dr::setPlatform(nullptr);
+    bool done = false;
+    {
+        // A small fake tree at "/".
+        drtest::FakePlatform fake;
+        fake.list = [&](const std::string& folder, bool withStat, const std::function<bool(const DirEntry&)>& fn) {
+            dr::FileStat st;
+            st.exists = st.isRegular = true;
+            st.size = 42;
+            st.modified = kDay.toTimeT(true);
+            auto give = [&](const char* name, bool dir) {
+                return fn(DirEntry{name, std::strlen(name), dir, !dir, false, withStat ? &st : nullptr});
+            };
+            if (folder == "/") return give("root.txt", false) && give("etc", true);
+            if (folder == "/etc") return give("hosts", false);
+            return fake.real().listFolder(folder, withStat, fn);
+        };
+        done = BuildListing(m, input({"/*"}));
+    }
     ASSERT_TRUE(done);
     EXPECT_EQ(m.lstAllPaths, (std::vector<std::string>{"/", "/etc"}));
     ASSERT_EQ(m.files.size(), 2u);

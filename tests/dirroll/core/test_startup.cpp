@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/ini.h"
-#include "desktop_platform.h"
+#include "support/fake_platform.h"
 #include "dirroll/core/automode.h"
 #include "dirroll/core/main_model.h"
 #include "dirroll/core/startup.h"
@@ -30,7 +30,7 @@ Lines setupMessages(const drtest::TestEnv& env) {
 
 class StartupTest : public drtest::EnvTest {
 protected:
-    drtest::DesktopPlatform desktop; // no real documents or recent files
+    drtest::FakePlatform desktop; // no real documents or recent files
 };
 
 } // namespace
@@ -103,7 +103,7 @@ TEST_F(StartupTest, FirstStartWritesTheDefaultSettingsFileAndProfiles) {
 TEST(StartupExisting, AnExistingSettingsFileIsNeverRewritten) {
     for (const char* name : {"dirroll.INI", "dirroll.ini"}) {
         drtest::TestEnv own;
-        drtest::DesktopPlatform desktop;
+        drtest::FakePlatform desktop;
         own.write(name, "[display]\r\nimgSplitter=5\r\n");
         StartInfo info = startProgram("Documents");
         EXPECT_FALSE(info.createdIni) << name;

@@ -354,7 +354,7 @@ TEST_F(WindowTest, ARowClickSetsTheCurrentFileStatusAndCaption) {
 
 TEST_F(WindowTest, ColumnPresetsAndAutoSize) {
     writeProfile("Names", "data");
-    writeSavedList("Names", {{"abcdefghij", "/d/", 1}, {"x", "/d/", 1}});
+    writeSavedList("Names", {{"abcdef.txt", "/d/", 1}, {"x.txt", "/d/", 1}});
     start();
     w->mnuColumnPreset[1]->trigger(); // "Filename only"
     EXPECT_EQ(w->columnWidthTw(roll::Filename), 2840);
