@@ -13,6 +13,27 @@
 
 namespace drtest {
 
+// A path as the pages write it in a link: control bytes, bytes beyond ASCII
+// and "#%<>?\`{} as %XX, & as &amp;, everything else as it is.
+inline std::string hrefOf(const std::string& path) {
+    static const char hex[] = "0123456789ABCDEF";
+    const std::string special = "\"#%<>?\\`{}";
+    std::string out;
+    for (char ch : path) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '&') {
+            out += "&amp;";
+        } else if (c < 0x20 || c >= 0x7F || special.find(ch) != std::string::npos) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 // The style block both pages carry, from "<STYLE>" to "</STYLE>".
 inline const std::string kPageStyleText =
     "<STYLE>\r\n"

@@ -47,8 +47,9 @@ TEST_F(PageTest, WholePageOfAnOrdinarySearch) {
     std::string expect =
         kHead + "<H3>Search Result for 'Report'</H3>\r\n" +
         "Searching in Work for All File Types containing 'Report' modified by jane At any time<BR><BR>\r\n" +
-        "<a href=\"file://" + folder + "report.doc\" target=new><B>report.doc</a></B><BR>  2026-12-09 17:05   " +
-        "<a href=\"file://" + folder + "\" target=blank>" + folder + "</a>     (1,234 bytes) [owned by jane] " +
+        "<a href=\"file://" + drtest::hrefOf(folder) + "report.doc\" target=new><B>report.doc</a></B><BR>  "
+        "2026-12-09 17:05   <a href=\"file://" + drtest::hrefOf(folder) + "\" target=blank>" + folder +
+        "</a>     (1,234 bytes) [owned by jane] " +
         "<br><br>\r\n" +
         "Found 1 results which matched all criteria (user name, file type and date range)<BR>\r\n" +
         "out of 1 files which matched REPORT from the Dirroll " + env.path("Work.DR") + "<BR>\r\n" +
@@ -176,7 +177,7 @@ TEST_F(PageTest, NamesFromOthersAreEscaped) {
     std::string name = "R&D <v2> \"x\".doc";
     env.write("Work.DR", drList({drRecord(name, folder, "1", "2026-12-09 17:05", "<b>&co")}));
     env.write("folders.lis", folder + "\r\n");
-    const std::string encFolder = env.path("a%23b/50%25") + "/";
+    const std::string encFolder = drtest::hrefOf(env.folder()) + "/a%23b/50%25/";
     const std::string encPath = encFolder + "R&amp;D %3Cv2%3E %22x%22.doc";
     const std::string textName = "R&amp;D &lt;v2&gt; &quot;x&quot;.doc";
     for (int style = 0; style < 4; ++style) {
@@ -221,9 +222,11 @@ TEST(FileUrls, EncodeWhatAUrlCannotCarry) {
         {"/r&d/", "file:///r&amp;d/"},
     };
     for (const Case& c : cases) EXPECT_EQ(FileUrl(c.path), c.url) << c.path;
+    // A relative path is taken from the working folder, which may be the root.
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    EXPECT_EQ(FileUrl("rel/x"), "file://" + std::string(cwd) + "/rel/x");
+    const std::string here = std::string(cwd) == "/" ? "" : drtest::hrefOf(cwd);
+    EXPECT_EQ(FileUrl("rel/x"), "file://" + here + "/rel/x");
 }
 
 TEST(FindLinks, FirstFourCharactersAreFind) {

@@ -7,6 +7,7 @@
 #include "common/fileprop.h"
 #include "common/format.h"
 #include "common/listrules.h"
+#include "support/child_process.h"
 #include "support/fake_platform.h"
 #include "pe_fixture.h"
 #include "support/test_env.h"
@@ -172,17 +173,24 @@ TEST_F(FilePropTest, VersionTextsOfAnExecutable) {
 TEST_F(FilePropTest, GetFileOwnerAddsItsLine) {
     env.write("mine.txt", "x");
     ListBox box;
-    const std::string me = platform().accountName(::geteuid());
+    const std::string me = drtest::accountOf(::geteuid());
+    ASSERT_FALSE(me.empty());
     EXPECT_EQ(GetFileOwner(env.path("mine.txt"), &box), me);
     EXPECT_EQ(GetFileOwner(env.path("gone.txt"), &box), "");
     EXPECT_EQ(box.items, (std::vector<std::string>{"Owner = " + me, "Owner = "}));
     EXPECT_EQ(GetFileOwner(env.path("mine.txt")), me) << "no list is fine";
 
-    if (::geteuid() != 0) GTEST_SKIP() << "giving a file away needs root";
+    // An owner without an account: "unknown", and no line.
     env.write("orphan.txt", "x");
-    ASSERT_EQ(::chown(env.path("orphan.txt").c_str(), 54321, 54321), 0);
-    EXPECT_EQ(GetFileOwner(env.path("orphan.txt"), &box), "unknown");
-    EXPECT_EQ(box.items.size(), 2u) << "no line for an unknown owner";
+    const std::string orphan = env.path("orphan.txt");
+    int r = drtest::runWithoutAccount([&] {
+        setPlatform(nullptr);
+        ListBox two;
+        two.items = {"a", "b"};
+        return GetFileOwner(orphan, &two) == "unknown" && two.items.size() == 2 ? 0 : 1;
+    });
+    if (r == drtest::kNoUserNamespace) GTEST_SKIP() << "this system allows no user namespace";
+    EXPECT_EQ(r, 0);
 }
 
 } // namespace

@@ -19,11 +19,14 @@
 
 #include "platform/platform.h"
 #include "platform/platform_linux.h"
+#include "support/child_process.h"
 #include "support/test_env.h"
 
 namespace {
 
 using drtest::EnvTest;
+using drtest::runUnprivileged;
+using drtest::unusedUid;
 using drtest::readFile;
 using drtest::writeFile;
 
@@ -46,29 +49,6 @@ private:
     const char* name_;
     std::optional<std::string> old_;
 };
-
-constexpr uid_t kNobody = 65534;
-
-// Runs fn in a child process without root's privileges (permission checks do
-// not apply to root) and returns fn's result, or -1 when the child failed.
-int runUnprivileged(const std::function<int()>& fn) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::geteuid() == 0) {
-            ::setgroups(0, nullptr);
-            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(250);
-        }
-        ::_exit(fn() & 0xff);
-    }
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
-uint32_t unusedUid() {
-    for (uint32_t uid = 54321;; ++uid)
-        if (!::getpwuid(uid)) return uid;
-}
 
 void makeExecutable(const std::string& path, const std::string& content) {
     writeFile(path, content);
@@ -118,7 +98,7 @@ TEST_F(PlatformTest, ProgramFolderIsTheExecutablesFolderUnlessDirrollHomeIsSet) 
         {"", exeFolder},
         {env.folder(), env.folder()},
         {env.folder() + "//", env.folder()},
-        {"rel/dir", std::string(cwd) + "/rel/dir"},
+        {"rel/dir", (std::string(cwd) == "/" ? "" : std::string(cwd)) + "/rel/dir"},
     };
     for (const Case& c : cases) {
         ScopedEnv e("DIRROLL_HOME", c.home);
@@ -127,23 +107,19 @@ TEST_F(PlatformTest, ProgramFolderIsTheExecutablesFolderUnlessDirrollHomeIsSet) 
 }
 
 TEST_F(PlatformTest, UserNameComesFromTheAccountAndFallsBackToUserVariable) {
-    const passwd* pw = ::getpwuid(::geteuid());
-    ASSERT_NE(pw, nullptr);
+    const std::string me = drtest::accountOf(::geteuid());
+    ASSERT_FALSE(me.empty());
     {
         ScopedEnv user("USER", "someone-else");
-        EXPECT_EQ(plat->userName(), pw->pw_name);
+        EXPECT_EQ(plat->userName(), me);
     }
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to become an account-less uid";
-    const uid_t stray = unusedUid();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setuid(stray) != 0) ::_exit(250);
+    // A user id without an account takes $USER.
+    int r = drtest::runWithoutAccount([] {
         ::setenv("USER", "fallback-user", 1);
-        ::_exit(dr::makeNativePlatform()->userName() == "fallback-user" ? 0 : 1);
-    }
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+        return dr::makeNativePlatform()->userName() == "fallback-user" ? 0 : 1;
+    });
+    if (r == drtest::kNoUserNamespace) GTEST_SKIP() << "this system allows no user namespace";
+    EXPECT_EQ(r, 0);
 }
 
 TEST_F(PlatformTest, ComputerNameIsTheHostNameUpToTheFirstDot) {
@@ -376,18 +352,21 @@ TEST_F(PlatformTest, AccountNamesAndFileOwner) {
 
     env.write("mine.txt", "x");
     bool ok = false;
-    EXPECT_EQ(plat->fileOwner(env.path("mine.txt"), ok), plat->accountName(::geteuid()));
+    EXPECT_EQ(plat->fileOwner(env.path("mine.txt"), ok), drtest::accountOf(::geteuid()));
     EXPECT_TRUE(ok);
     EXPECT_EQ(plat->fileOwner(env.path("missing.txt"), ok), "");
     EXPECT_FALSE(ok);
     EXPECT_EQ(plat->fileOwner("", ok), "");
     EXPECT_FALSE(ok);
 
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(env.path("mine.txt").c_str(), stray, 0), 0);
-        EXPECT_EQ(plat->fileOwner(env.path("mine.txt"), ok), "unknown");
-        EXPECT_TRUE(ok);
-    }
+    // A file whose owner has no account.
+    const std::string mine = env.path("mine.txt");
+    int r = drtest::runWithoutAccount([&] {
+        bool found = false;
+        return dr::makeNativePlatform()->fileOwner(mine, found) == "unknown" && found ? 0 : 1;
+    });
+    if (r == drtest::kNoUserNamespace) GTEST_SKIP() << "this system allows no user namespace";
+    EXPECT_EQ(r, 0);
 }
 
 // ---- volumes ------------------------------------------------------------
@@ -702,7 +681,7 @@ TEST_F(OpenDocumentTest, ProgramsAreStartedDirectlyWithTheirParameters) {
 
 TEST_F(PlatformTest, StartProgramRunsDetachedWithoutShell) {
     const std::string out = env.path("started");
-    EXPECT_TRUE(plat->startProgram({"sh", "-c", "echo \"$0\" > " + out + ".tmp; mv " + out + ".tmp " + out, "a;b"}));
+    EXPECT_TRUE(plat->startProgram({"sh", "-c", "echo \"$0\" > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"", "a;b", out}));
     ASSERT_TRUE(waitForFile(out));
     EXPECT_EQ(env.read("started"), "a;b\n");
     EXPECT_FALSE(plat->startProgram({}));

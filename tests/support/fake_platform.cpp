@@ -36,9 +36,20 @@ bool FakePlatform::ownerUid(const std::string& path, uint32_t& uid) const {
     return true;
 }
 
+bool FakePlatform::steer(const std::string& path, dr::FileStat& st) const {
+    bool changed = ownerUid(path, st.uid);
+    auto b = births.find(path);
+    if (b != births.end()) {
+        st.hasCreated = true;
+        st.created = b->second.toTimeT(true);
+        changed = true;
+    }
+    return changed;
+}
+
 bool FakePlatform::fileStat(const std::string& path, dr::FileStat& out, bool noFollow) {
     bool ok = stat ? stat(path, out, noFollow) : real_->fileStat(path, out, noFollow);
-    if (ok) ownerUid(path, out.uid);
+    if (ok) steer(path, out);
     return ok;
 }
 
@@ -64,13 +75,12 @@ std::vector<dr::Volume> FakePlatform::volumes() { return useVolumeList ? volumeL
 bool FakePlatform::listFolder(const std::string& folder, bool withStat,
                               const std::function<bool(const DirEntry&)>& fn) {
     std::function<bool(const DirEntry&)> give = fn;
-    if (withStat && !owners.empty()) {
+    if (withStat && (!owners.empty() || !births.empty())) {
         const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
         give = [&](const DirEntry& e) {
-            uint32_t uid = 0;
-            if (!e.stat || !ownerUid(prefix + std::string(e.name, e.nameLen), uid)) return fn(e);
+            if (!e.stat) return fn(e);
             dr::FileStat st = *e.stat;
-            st.uid = uid;
+            if (!steer(prefix + std::string(e.name, e.nameLen), st)) return fn(e);
             DirEntry changed = e;
             changed.stat = &st;
             return fn(changed);

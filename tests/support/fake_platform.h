@@ -42,9 +42,11 @@ public:
     // Owners by full path: such files report this account name whoever owns
     // them on disk, so no test depends on the user it runs as.
     std::map<std::string, std::string> owners;
+    // Birth times (local) by full path; the real one is the real date.
+    std::map<std::string, dr::DateTime> births;
 
     // Replace the file system's answers; empty means the real file system
-    // (reach it through real()). Owners above apply to what these return.
+    // (reach it through real()). Owners and births apply to what these return.
     std::function<bool(const std::string& path, dr::FileStat& out, bool noFollow)> stat;
     std::function<bool(const std::string& folder, bool withStat, const std::function<bool(const DirEntry&)>& fn)>
         list;
@@ -71,6 +73,8 @@ private:
     // Stand-in uids for the owners' names, far above real accounts.
     static constexpr uint32_t kFirstOwnerUid = 0x7ff00000;
     bool ownerUid(const std::string& path, uint32_t& uid) const;
+    // Owner and birth time of a path as the test set them; false when it set neither.
+    bool steer(const std::string& path, dr::FileStat& st) const;
 
     std::unique_ptr<dr::Platform> real_;
     dr::Platform* previous_;

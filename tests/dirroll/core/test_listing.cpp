@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -211,11 +212,13 @@ TEST_F(ListingTest, TreeWalksSkipLinksSpecialFilesAndUnstorableNames) {
 
 TEST_F(ListingTest, EmptyFolderEntriesOpenNothing) {
     file("here.txt");
-    char old[4096];
-    ASSERT_TRUE(getcwd(old, sizeof old));
+    // Run from the program folder: an empty entry must not list the working folder.
+    const int old = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(old, 0);
     ASSERT_EQ(chdir(env.folder().c_str()), 0);
     bool done = BuildListing(m, input({"", "*"}));
-    ASSERT_EQ(chdir(old), 0);
+    EXPECT_EQ(::fchdir(old), 0);
+    ::close(old);
     EXPECT_TRUE(done);
     EXPECT_TRUE(rows().empty());
 }

@@ -8,7 +8,9 @@
 #include <tuple>
 #include <vector>
 
+#include "dirroll/core/file_types.h"
 #include "support/fake_platform.h"
+#include "support/scoped_restore.h"
 #include "support/test_env.h"
 #include "ui/dirroll/frm_files.h"
 
@@ -44,6 +46,7 @@ protected:
     std::string panel(int i) const;
 
     TestEnv env;
+    ScopedRestore<dr::roll::FileTypeTable> table{dr::roll::fileTypeTable()}; // the window's start loads it
     FakePlatform plat; // records documents and programs; the recent documents are the test's
     std::unique_ptr<dr::ui::frmFiles> w;
 };
