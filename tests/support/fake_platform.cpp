@@ -77,7 +77,7 @@ bool FakePlatform::listFolder(const std::string& folder, bool withStat,
     std::function<bool(const DirEntry&)> give = fn;
     if (withStat && (!owners.empty() || !births.empty())) {
         const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-        give = [&](const DirEntry& e) {
+        give = [this, &fn, prefix](const DirEntry& e) {
             if (!e.stat) return fn(e);
             dr::FileStat st = *e.stat;
             if (!steer(prefix + std::string(e.name, e.nameLen), st)) return fn(e);

@@ -383,7 +383,7 @@ inline uint64_t bigEndianWord(const unsigned char* b) {
 
 inline void fillKey(SortKey& k, std::string_view s) {
     unsigned char b[kInline] = {};
-    std::memcpy(b, s.data(), std::min(kInline, s.size()));
+    if (!s.empty()) std::memcpy(b, s.data(), std::min(kInline, s.size())); // an empty field may have no data
     for (int i = 0; i < 3; ++i) k.word[i] = bigEndianWord(b + 8 * i);
     k.len = static_cast<uint32_t>(std::min<size_t>(s.size(), UINT32_MAX));
 }
