@@ -88,7 +88,7 @@ protected:
     std::string log() const { return env.read("dr-client.log"); }
     // The file's modification time, `days` before the fixed now.
     void age(const std::string& name, int days, int hour = 9) {
-        dr::DateTime t = env.clock.now().addDays(-days);
+        dr::DateTime t = daysBefore(env.clock.now(), days);
         t.hour = hour;
         t.minute = t.second = 0;
         setFileTime(env.path(name), t);

@@ -6,6 +6,7 @@
 #include <sys/time.h>
 
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -129,6 +130,16 @@ void setFileTimes(const std::string& path, const dr::DateTime& modified, const d
     tv[1].tv_sec = modified.toTimeT(true);
     tv[0].tv_usec = tv[1].tv_usec = 0;
     if (::utimes(path.c_str(), tv) != 0) ADD_FAILURE() << "cannot set the times of " << path;
+}
+
+dr::DateTime daysBefore(const dr::DateTime& t, int days) {
+    namespace c = std::chrono;
+    const c::sys_days d = c::sys_days(c::year(t.year) / c::month(static_cast<unsigned>(t.month)) /
+                                      c::day(static_cast<unsigned>(t.day))) -
+                          c::days(days);
+    const c::year_month_day ymd(d);
+    return dr::DateTime{static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+                        static_cast<int>(static_cast<unsigned>(ymd.day())), t.hour, t.minute, t.second};
 }
 
 bool holdsAnyWord(const std::string& text, const std::vector<std::string>& words) {

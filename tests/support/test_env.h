@@ -60,6 +60,9 @@ bool isDirectory(const std::string& path);
 // Sets a file's modification (and access) time.
 void setFileTime(const std::string& path, const dr::DateTime& localTime);
 void setFileTimes(const std::string& path, const dr::DateTime& modified, const dr::DateTime& accessed);
+// The same time of day `days` days earlier, by the standard library's
+// calendar rather than the code's own date arithmetic.
+dr::DateTime daysBefore(const dr::DateTime& t, int days);
 // Whether a text holds one of the words, in any case (ASCII).
 bool holdsAnyWord(const std::string& text, const std::vector<std::string>& words);
 

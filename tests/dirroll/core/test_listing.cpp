@@ -318,20 +318,29 @@ TEST_F(ListingTest, HaltWhileExpandingStillAppliesTheExclusions) {
 }
 
 TEST_F(ListingTest, DateRangeChoicesSetThePickers) {
-    const DateTime now = env.clock.now();
-    struct Case { int index; DateTime from, to; } cases[] = {
-        {AnyDates, {1984, 1, 1, 0, 0, 0}, {2999, 12, 31, 0, 0, 0}},
-        {LastYear, now.addDays(-365), now},
-        {LastMonth, now.addDays(-31), now},
-        {LastWeek, now.addDays(-7), now},
-        {Last3Days, now.addDays(-3), now},
-        {TodayOnly, now, now},
+    // Days back from now, across month and year ends and a leap day.
+    struct Case { DateTime now; int index; DateTime from; } cases[] = {
+        {drtest::kTestNow, AnyDates, {1984, 1, 1, 0, 0, 0}},
+        {drtest::kTestNow, LastYear, {2025, 12, 11, 10, 30, 0}},
+        {drtest::kTestNow, LastMonth, {2026, 11, 10, 10, 30, 0}},
+        {drtest::kTestNow, LastWeek, {2026, 12, 4, 10, 30, 0}},
+        {drtest::kTestNow, Last3Days, {2026, 12, 8, 10, 30, 0}},
+        {drtest::kTestNow, TodayOnly, {2026, 12, 11, 10, 30, 0}},
+        {{2027, 1, 5, 8, 0, 0}, LastYear, {2026, 1, 5, 8, 0, 0}},
+        {{2027, 1, 5, 8, 0, 0}, LastMonth, {2026, 12, 5, 8, 0, 0}},
+        {{2027, 1, 5, 8, 0, 0}, LastWeek, {2026, 12, 29, 8, 0, 0}},
+        {{2027, 1, 5, 8, 0, 0}, Last3Days, {2027, 1, 2, 8, 0, 0}},
+        {{2028, 3, 1, 9, 15, 0}, LastYear, {2027, 3, 2, 9, 15, 0}},
+        {{2028, 3, 1, 9, 15, 0}, LastMonth, {2028, 1, 30, 9, 15, 0}},
+        {{2028, 3, 1, 9, 15, 0}, LastWeek, {2028, 2, 23, 9, 15, 0}},
+        {{2028, 3, 1, 9, 15, 0}, Last3Days, {2028, 2, 27, 9, 15, 0}},
     };
     m.loading = true; // no refresh, no message
     for (const Case& c : cases) {
+        env.clock.set(c.now);
         SelectDateRange(m, c.index);
-        EXPECT_EQ(m.dtFrom, c.from) << c.index;
-        EXPECT_EQ(m.dtTo, c.to) << c.index;
+        EXPECT_EQ(m.dtFrom, c.from) << c.index << " on " << c.now.year << "-" << c.now.month;
+        EXPECT_EQ(m.dtTo, (c.index == AnyDates ? DateTime{2999, 12, 31, 0, 0, 0} : c.now)) << c.index;
     }
     m.dtFrom = DateTime{2026, 1, 5, 0, 0, 0};
     m.dtTo = DateTime{2026, 2, 7, 0, 0, 0};

@@ -121,7 +121,7 @@ protected:
         age(name, ageDays);
     }
     void age(const std::string& name, int days, int hour = 9) {
-        dr::DateTime t = env.clock.now().addDays(-days);
+        dr::DateTime t = daysBefore(env.clock.now(), days);
         t.hour = hour;
         t.minute = t.second = 0;
         setFileTime(env.path(name), t);
