@@ -192,13 +192,18 @@ TEST_F(ScreenTest, InitialiseFillsTheCombos) {
     screen.searchText = "old";
     ASSERT_EQ(screen.initialise(), FillResult::Filled);
 
-    EXPECT_EQ(screen.dateRange.entries, DateRangeEntries());
+    EXPECT_EQ(screen.dateRange.entries,
+              (std::vector<std::string>{"over a Week ago", "over a Month ago", "over a year ago", "At any time",
+                                        "since the last Year", "since the last Month", "since the last Week",
+                                        ".. Custom Date Range .."}));
     EXPECT_EQ(screen.dateRange.text(), "At any time");
     EXPECT_EQ(screen.dtStart, (dr::DateTime{1980, 1, 1, 0, 0, 0}));
     EXPECT_EQ(screen.dtEnd, (dr::DateTime{2099, 12, 31, 0, 0, 0}));
     EXPECT_FALSE(screen.customDateVisible);
     EXPECT_FALSE(screen.modifiedRed);
-    EXPECT_EQ(screen.type.entries.size(), 8u);
+    EXPECT_EQ(screen.type.entries,
+              (std::vector<std::string>{"All File Types", "Documents", "web Pages", "Pictures", "Music",
+                                        "Database files", "Source Code", "Choose File Types..."}));
     EXPECT_EQ(screen.type.text(), "All File Types");
     EXPECT_FALSE(screen.lookForRed);
     EXPECT_EQ(screen.output.entries,

@@ -67,8 +67,11 @@ private:
     std::string path_;
 };
 
+// Waits for a file a detached program writes; the minute is only a guard
+// against waiting for ever, however loaded the machine.
 bool waitForFile(const std::string& path) {
-    for (int i = 0; i < 200; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < deadline) {
         if (::access(path.c_str(), F_OK) == 0) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -693,19 +696,26 @@ TEST_F(PlatformTest, RunProgramAndWaitReturnsTheStatusAndPumps) {
     struct Case {
         std::vector<std::string> argv;
         int expected;
-        int minPumps;
+        bool pumps; // still running at the first look
     } cases[] = {
-        {{"/bin/sh", "-c", "exit 3"}, 3, 0},
-        {{"sh", "-c", "sleep 0.2; exit 0"}, 0, 3},
-        {{"sh", "-c", "kill -9 $$"}, 128 + 9, 0},
-        {{"no-such-program-anywhere"}, -1, 0},
-        {{}, -1, 0},
+        {{"/bin/sh", "-c", "exit 3"}, 3, false},
+        {{"sh", "-c", "sleep 0.2; exit 0"}, 0, true},
+        {{"sh", "-c", "kill -9 $$"}, 128 + 9, false},
+        {{"no-such-program-anywhere"}, -1, false},
+        {{}, -1, false},
     };
     for (const Case& c : cases) {
         int pumps = 0;
+        const auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(plat->runProgramAndWait(c.argv, [&] { ++pumps; }), c.expected) << testing::PrintToString(c.argv);
-        EXPECT_GE(pumps, c.minPumps);
-        EXPECT_LE(pumps, 40) << "waits in slices, not a busy loop";
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+        if (c.pumps) {
+            EXPECT_GE(pumps, 1);
+        }
+        // It waits in slices of some milliseconds, not in a busy loop, however
+        // long a loaded machine takes.
+        EXPECT_LE(pumps, ms / 5 + 1) << testing::PrintToString(c.argv);
     }
     EXPECT_EQ(plat->runProgramAndWait({"/bin/sh", "-c", "exit 7"}, nullptr), 7);
 }

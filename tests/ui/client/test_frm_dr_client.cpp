@@ -87,7 +87,7 @@ TEST_F(SearchWindowTest, ControlsStandAtTheirDesignPlaces) {
     }
     EXPECT_EQ(w.findChild<QComboBox*>("cmbDirroll"), w.cmbDirroll);
     EXPECT_EQ(w.findChild<QLabel*>("Label3(2)"), w.Label3[2]);
-    EXPECT_EQ(w.windowTitle().toStdString(), frmDRClient::kCaption);
+    EXPECT_EQ(w.windowTitle().toStdString(), "Findwright      [Quendal Software's Dirroll Client v3]");
     EXPECT_EQ(w.cmbDirroll->currentText(), "work");
     EXPECT_EQ(w.cmbUser->currentText(), "[any user]");
     EXPECT_EQ(w.cmbDateRange->currentText(), "At any time");
@@ -374,7 +374,7 @@ TEST_F(SearchWindowTest, HelpMenuEntries) {
     w.mnuHelpContact->trigger();
     ASSERT_EQ(platform.opened.size(), 2u);
     EXPECT_EQ(platform.opened[0], env.path("help-dr-client.html"));
-    EXPECT_EQ(platform.opened[1], std::string("mailto:") + frmDRClient::kSupportMail + "?subject=Dirroller_v3.4");
+    EXPECT_EQ(platform.opened[1], "mailto:support@quendal.example?subject=Dirroller_v3.4");
 
     onDialog = [](QDialog& d) {
         auto* about = qobject_cast<dr::ui::frmAboutDirroll*>(&d);
@@ -396,8 +396,9 @@ TEST_F(SearchWindowTest, HelpFallsBackToTheMainProgramsPageThenOnline) {
     std::remove(env.path("help-dirroll.html").c_str());
     w.mnuHelpContents->trigger();
     w.mnuToolsLaunch->trigger();
-    EXPECT_EQ(platform.opened, (std::vector<std::string>{env.path("help-dirroll.html"), frmDRClient::kOnlineHelp,
-                                                         env.path("dirroll")}));
+    EXPECT_EQ(platform.opened,
+              (std::vector<std::string>{env.path("help-dirroll.html"),
+                                        "https://www.quendal.example/dirroller/client-help", env.path("dirroll")}));
 }
 
 TEST_F(SearchWindowTest, ExitStoresTheWindowPlacement) {
@@ -457,7 +458,7 @@ TEST_F(ClientWindowTest, ServerUpdateCopiesListsAndCountsThemInTheCaption) {
     env.write("dr-client.ini", "[general]\r\nUpdateServer=1\r\nServerUpdatePath=" + env.path("server") + "\r\n");
     frmDRClient& w = start();
     ASSERT_TRUE(started);
-    EXPECT_EQ(w.windowTitle().toStdString(), std::string(frmDRClient::kCaption) + "   ( 2 updates)");
+    EXPECT_EQ(w.windowTitle().toStdString(), "Findwright      [Quendal Software's Dirroll Client v3]   ( 2 updates)");
     EXPECT_EQ(w.cmbDirroll->count(), 2);
     EXPECT_TRUE(env.exists("alpha.DR"));
     EXPECT_TRUE(env.host.boxes.empty());
