@@ -7,7 +7,8 @@ set -e
 # Help, "Launch" and every "open" hand documents to.
 RUN="cmake ninja-build g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev xdg-utils
 qt6-image-formats-plugins libqt6svg6 qt6-pdf-dev"
-TEST="$RUN libgtest-dev libgmock-dev xvfb xauth"
+# locales: localedef makes the comma-decimal locale a test needs.
+TEST="$RUN libgtest-dev libgmock-dev xvfb xauth locales"
 # Checks of the installed tree and of the Debian package (install test, make package).
 TEST="$TEST desktop-file-utils appstream lintian dpkg-dev gzip"
 # A printed list read back from its PDF in the window tests.

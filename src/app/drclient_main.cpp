@@ -1,5 +1,6 @@
 // dr-client: without arguments the search window, with options the same
 // search from a terminal.
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -31,6 +32,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!cli) {
+#if DR_CLIENT_WINDOW
+        // Without a window system Qt would abort; say what can be done instead.
+        const char* qpa = std::getenv("QT_QPA_PLATFORM");
+        if (!dr::platform().hasDisplay() && !(qpa && *qpa)) {
+            std::cerr << "dr-client: no display; search from the command line instead (see dr-client --help)\n";
+            return 2;
+        }
+#endif
         dr::initRuntime(argc > 0 ? argv[0] : "dr-client", nullptr);
 #if DR_CLIENT_WINDOW
         return runClientWindow(argc, argv);

@@ -8,25 +8,30 @@
 
 #include "client/client_settings.h"
 #include "common/log.h"
+#include "support/saved_list_record.h"
 #include "support/test_env.h"
 
 namespace drtest {
 
-// One saved-list record: 14 fields, each followed by character 31.
-inline std::string drRecord(const std::string& name, const std::string& folder, const std::string& size = "      1,234",
-                            const std::string& modified = "2026-12-09 17:05", const std::string& owner = "") {
-    const std::string s = "\x1f";
-    std::string type = name.substr(name.rfind('.') == std::string::npos ? name.size() : name.rfind('.') + 1);
-    for (char& c : type) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    std::string line = s + name + s + folder + s + size + s + type + s + modified + s;
-    for (int f = 7; f <= 13; ++f) line += s;
-    return line + owner + s;
-}
-
-inline std::string drList(const std::vector<std::string>& records) {
-    std::string text = ";DR formatted list of files created by Dirroller - Wed, 9/12/2026 17:14:05\r\n";
-    for (const std::string& r : records) text += r + "\r\n";
-    return text;
+// A path as the pages write it in a link: control bytes, bytes beyond ASCII
+// and "#%<>?\`{} as %XX, & as &amp;, everything else as it is.
+inline std::string hrefOf(const std::string& path) {
+    static const char hex[] = "0123456789ABCDEF";
+    const std::string special = "\"#%<>?\\`{}";
+    std::string out;
+    for (char ch : path) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '&') {
+            out += "&amp;";
+        } else if (c < 0x20 || c >= 0x7F || special.find(ch) != std::string::npos) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
 }
 
 // The style block both pages carry, from "<STYLE>" to "</STYLE>".
@@ -46,6 +51,28 @@ inline const std::string kPageStyleText =
     "0px 0px 0px 0px; }\r\n"
     "</STYLE>\r\n";
 
+// The words the client's tests search for. A program folder whose path held
+// one would make every record under it match, so the client fixtures make
+// their folders where the path holds none of them.
+inline const std::vector<std::string> kSearchWords = {
+    "2026", "2026-06-07", "2026.XLS", "<V2>", "A.DOC", "ABC", "ALICE", "ALPHA", "B", "BUDGET", "DOC", "KEPT",
+    "LEFTOVER", "NOTES", "NOTHING-HERE", "OLD", "ONE/", "QA1", "REPORT", "X", "ZZ"};
+
+// Fails the test when the program folder's path holds a word of the search.
+inline void expectFolderFreeOfWords(const TestEnv& env, const std::string& searchText) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < searchText.size()) {
+        size_t end = searchText.find(' ', at);
+        if (end == std::string::npos) end = searchText.size();
+        if (end > at) words.push_back(searchText.substr(at, end - at));
+        at = end + 1;
+    }
+    EXPECT_FALSE(holdsAnyWord(env.folder(), words))
+        << "the program folder " << env.folder() << " holds a word of '" << searchText
+        << "': add the word to kSearchWords";
+}
+
 class ClientFolderTest : public ::testing::Test {
 protected:
     ClientFolderTest() { reset(); }
@@ -61,13 +88,13 @@ protected:
     std::string log() const { return env.read("dr-client.log"); }
     // The file's modification time, `days` before the fixed now.
     void age(const std::string& name, int days, int hour = 9) {
-        dr::DateTime t = env.clock.now().addDays(-days);
+        dr::DateTime t = daysBefore(env.clock.now(), days);
         t.hour = hour;
         t.minute = t.second = 0;
         setFileTime(env.path(name), t);
     }
 
-    TestEnv env{drtest::kTestNow, "dr-client"};
+    TestEnv env{drtest::kTestNow, "dr-client", kSearchWords};
 };
 
 // As the client logs: its library lines at level 0, into dr-client.log.

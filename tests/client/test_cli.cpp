@@ -31,6 +31,8 @@ protected:
     }
 
     int run(const std::vector<std::string>& args) {
+        for (size_t i = 0; i + 1 < args.size(); ++i)
+            if (args[i] == "--search") drtest::expectFolderFreeOfWords(env, args[i + 1]);
         out.str("");
         err.str("");
         return runClientCli(args, out, err);

@@ -8,56 +8,20 @@
 #include "client_fixture.h"
 #include "common/ini.h"
 #include "common/runtime.h"
+#include "support/fake_platform.h"
 
 using namespace dr::client;
 using ListModelTest = drtest::ClientFolderTest;
 
 namespace {
 
-// The native platform, except that documents are recorded instead of opened.
-class RecordingPlatform : public dr::Platform {
-public:
-    std::vector<std::string> opened;
-
-    std::string executablePath() override { return native_->executablePath(); }
-    std::string programFolder() override { return native_->programFolder(); }
-    std::string userName() override { return native_->userName(); }
-    std::string computerName() override { return native_->computerName(); }
-    std::string specialFolder(dr::SpecialFolder w) override { return native_->specialFolder(w); }
-    std::vector<std::string> recentDocuments() override { return {}; }
-    bool fileStat(const std::string& p, dr::FileStat& out, bool noFollow) override {
-        return native_->fileStat(p, out, noFollow);
-    }
-    std::string accountName(uint32_t uid) override { return native_->accountName(uid); }
-    std::string fileOwner(const std::string& p, bool& ok) override { return native_->fileOwner(p, ok); }
-    std::vector<dr::Volume> volumes() override { return native_->volumes(); }
-    bool listFolder(const std::string& f, bool withStat, const std::function<bool(const DirEntry&)>& fn) override {
-        return native_->listFolder(f, withStat, fn);
-    }
-    int openDocument(const std::string& target, const std::string&) override {
-        opened.push_back(target);
-        return dr::launch::kOk;
-    }
-    bool startProgram(const std::vector<std::string>& argv) override {
-        opened.push_back(argv.empty() ? "" : argv[0]);
-        return true;
-    }
-    int runProgramAndWait(const std::vector<std::string>&, const std::function<void()>&) override { return 0; }
-    bool hasDisplay() override { return false; }
-
-private:
-    std::unique_ptr<dr::Platform> native_ = dr::makeNativePlatform();
-};
-
 class ScreenTest : public drtest::ClientFolderTest {
 protected:
     ScreenTest() {
-        dr::setPlatform(&platform);
         writeIni("");
         screen.showStartPage = [this] { pages.push_back("start"); };
         screen.showSummary = [this](const std::string& p) { pages.push_back(p); };
     }
-    ~ScreenTest() override { dr::setPlatform(nullptr); }
 
     void list(const std::string& name, int daysOld = 0) {
         env.write(name, drtest::drList({}));
@@ -65,7 +29,7 @@ protected:
     }
     std::string key() const { return dr::ReadIniValue(env.path("dr-client.ini"), "general", "dirroll"); }
 
-    RecordingPlatform platform;
+    drtest::FakePlatform platform;
     MainScreen screen;
     std::vector<std::string> pages;
 };
@@ -101,24 +65,26 @@ TEST_F(ListModelTest, ListsOutsideTheDayRangeAreLeftOut) {
 }
 
 TEST_F(ListModelTest, OutOfDateAfterThreeDays) {
-    const dr::DateTime today = env.clock.now();
     struct Case {
-        int daysOld;
+        dr::DateTime today, modified;
         bool outOfDate;
         const char* tip;
     } cases[] = {
-        {4, true, "Dirroll last updated Mon, 07-Dec-2026 (OUT OF DATE)"},
-        {3, false, "Dirroll last updated Tue, 08-Dec-2026"},
-        {0, false, "Dirroll last updated Fri, 11-Dec-2026"},
-        {-1, false, "Dirroll last updated Sat, 12-Dec-2026"},
+        {drtest::kTestNow, {2026, 12, 7, 23, 0, 0}, true, "Dirroll last updated Mon, 07-Dec-2026 (OUT OF DATE)"},
+        {drtest::kTestNow, {2026, 12, 8, 23, 0, 0}, false, "Dirroll last updated Tue, 08-Dec-2026"},
+        {drtest::kTestNow, {2026, 12, 11, 23, 0, 0}, false, "Dirroll last updated Fri, 11-Dec-2026"},
+        {drtest::kTestNow, {2026, 12, 12, 23, 0, 0}, false, "Dirroll last updated Sat, 12-Dec-2026"},
+        // The day counts, not the hour, across a year's end and a leap day.
+        {{2027, 1, 2, 8, 0, 0}, {2026, 12, 29, 23, 0, 0}, true, "Dirroll last updated Tue, 29-Dec-2026 (OUT OF DATE)"},
+        {{2027, 1, 2, 8, 0, 0}, {2026, 12, 30, 23, 0, 0}, false, "Dirroll last updated Wed, 30-Dec-2026"},
+        {{2028, 3, 2, 8, 0, 0}, {2028, 2, 27, 23, 0, 0}, true, "Dirroll last updated Sun, 27-Feb-2028 (OUT OF DATE)"},
+        {{2028, 3, 2, 8, 0, 0}, {2028, 2, 28, 23, 0, 0}, false, "Dirroll last updated Mon, 28-Feb-2028"},
     };
     for (const Case& c : cases) {
-        dr::DateTime m = today.addDays(-c.daysOld);
-        m.hour = 23; // the day counts, not the hour
-        EXPECT_EQ(IsListOutOfDate(m, today), c.outOfDate) << c.daysOld;
-        EXPECT_EQ(ListToolTip(m, today), c.tip);
+        EXPECT_EQ(IsListOutOfDate(c.modified, c.today), c.outOfDate) << c.tip;
+        EXPECT_EQ(ListToolTip(c.modified, c.today), c.tip);
     }
-    EXPECT_EQ(ListToolTip(dr::DateTime{}, today), "");
+    EXPECT_EQ(ListToolTip(dr::DateTime{}, drtest::kTestNow), "");
 }
 
 TEST_F(ScreenTest, SelectingAListMakesItCurrent) {
@@ -226,13 +192,18 @@ TEST_F(ScreenTest, InitialiseFillsTheCombos) {
     screen.searchText = "old";
     ASSERT_EQ(screen.initialise(), FillResult::Filled);
 
-    EXPECT_EQ(screen.dateRange.entries, DateRangeEntries());
+    EXPECT_EQ(screen.dateRange.entries,
+              (std::vector<std::string>{"over a Week ago", "over a Month ago", "over a year ago", "At any time",
+                                        "since the last Year", "since the last Month", "since the last Week",
+                                        ".. Custom Date Range .."}));
     EXPECT_EQ(screen.dateRange.text(), "At any time");
     EXPECT_EQ(screen.dtStart, (dr::DateTime{1980, 1, 1, 0, 0, 0}));
     EXPECT_EQ(screen.dtEnd, (dr::DateTime{2099, 12, 31, 0, 0, 0}));
     EXPECT_FALSE(screen.customDateVisible);
     EXPECT_FALSE(screen.modifiedRed);
-    EXPECT_EQ(screen.type.entries.size(), 8u);
+    EXPECT_EQ(screen.type.entries,
+              (std::vector<std::string>{"All File Types", "Documents", "web Pages", "Pictures", "Music",
+                                        "Database files", "Source Code", "Choose File Types..."}));
     EXPECT_EQ(screen.type.text(), "All File Types");
     EXPECT_FALSE(screen.lookForRed);
     EXPECT_EQ(screen.output.entries,
@@ -281,26 +252,35 @@ TEST_F(ScreenTest, ChoosingATypeSetsTheFilterAndTheStyle) {
 }
 
 TEST_F(ScreenTest, DateRangesCountBackFromNow) {
-    const dr::DateTime now = env.clock.now();
     const dr::DateTime origin{1980, 1, 1, 0, 0, 0};
+    const dr::DateTime now = drtest::kTestNow, leap{2028, 3, 1, 9, 15, 0};
     struct Case {
+        dr::DateTime now;
         int index;
         dr::DateTime from, to;
     } cases[] = {
-        {0, origin, now.addDays(-7)},   {1, origin, now.addDays(-31)}, {2, origin, now.addDays(-364)},
-        {3, origin, {2099, 12, 31, 0, 0, 0}}, {4, now.addDays(-364), now}, {5, now.addDays(-31), now},
-        {6, now.addDays(-7), now},
+        {now, 0, origin, {2026, 12, 4, 10, 30, 0}},
+        {now, 1, origin, {2026, 11, 10, 10, 30, 0}},
+        {now, 2, origin, {2025, 12, 12, 10, 30, 0}},
+        {now, 3, origin, {2099, 12, 31, 0, 0, 0}},
+        {now, 4, {2025, 12, 12, 10, 30, 0}, now},
+        {now, 5, {2026, 11, 10, 10, 30, 0}, now},
+        {now, 6, {2026, 12, 4, 10, 30, 0}, now},
+        {leap, 4, {2027, 3, 3, 9, 15, 0}, leap},
+        {leap, 5, {2028, 1, 30, 9, 15, 0}, leap},
+        {leap, 6, {2028, 2, 23, 9, 15, 0}, leap},
     };
     for (const Case& c : cases) {
+        env.clock.set(c.now);
         screen.chooseDateRange(c.index);
-        EXPECT_EQ(screen.dtStart, c.from) << c.index;
-        EXPECT_EQ(screen.dtEnd, c.to) << c.index;
+        EXPECT_EQ(screen.dtStart, c.from) << c.index << " on " << c.now.year;
+        EXPECT_EQ(screen.dtEnd, c.to) << c.index << " on " << c.now.year;
         EXPECT_FALSE(screen.customDateVisible);
         EXPECT_EQ(screen.modifiedRed, c.index != kRangeAnyTime);
     }
     // The custom range keeps the pickers and shows the frame.
     screen.chooseDateRange(kRangeCustom);
-    EXPECT_EQ(screen.dtStart, now.addDays(-7));
+    EXPECT_EQ(screen.dtStart, (dr::DateTime{2028, 2, 23, 9, 15, 0}));
     EXPECT_TRUE(screen.customDateVisible);
 }
 
@@ -340,7 +320,7 @@ TEST_F(ScreenTest, WindowSearchUsesTheScreensFields) {
     EXPECT_EQ(r.typeText, "Documents");
     EXPECT_EQ(r.typeFilter, ".DOT .DOC .XLS .XLM .VSD");
     EXPECT_EQ(r.rangeText, "since the last Week");
-    EXPECT_EQ(r.from, env.clock.now().addDays(-7));
+    EXPECT_EQ(r.from, (dr::DateTime{2026, 12, 4, 10, 30, 0}));
     EXPECT_EQ(r.owner, "alice");
     EXPECT_EQ(r.style, 2);
     EXPECT_EQ(r.maxResults, 7);

@@ -15,6 +15,7 @@
 #include "common/log.h"
 #include "common/runtime.h"
 #include "platform/platform.h"
+#include "support/fake_platform.h"
 
 using namespace dr::client;
 using drtest::drList;
@@ -46,8 +47,9 @@ TEST_F(PageTest, WholePageOfAnOrdinarySearch) {
     std::string expect =
         kHead + "<H3>Search Result for 'Report'</H3>\r\n" +
         "Searching in Work for All File Types containing 'Report' modified by jane At any time<BR><BR>\r\n" +
-        "<a href=\"file://" + folder + "report.doc\" target=new><B>report.doc</a></B><BR>  2026-12-09 17:05   " +
-        "<a href=\"file://" + folder + "\" target=blank>" + folder + "</a>     (1,234 bytes) [owned by jane] " +
+        "<a href=\"file://" + drtest::hrefOf(folder) + "report.doc\" target=new><B>report.doc</a></B><BR>  "
+        "2026-12-09 17:05   <a href=\"file://" + drtest::hrefOf(folder) + "\" target=blank>" + folder +
+        "</a>     (1,234 bytes) [owned by jane] " +
         "<br><br>\r\n" +
         "Found 1 results which matched all criteria (user name, file type and date range)<BR>\r\n" +
         "out of 1 files which matched REPORT from the Dirroll " + env.path("Work.DR") + "<BR>\r\n" +
@@ -175,7 +177,7 @@ TEST_F(PageTest, NamesFromOthersAreEscaped) {
     std::string name = "R&D <v2> \"x\".doc";
     env.write("Work.DR", drList({drRecord(name, folder, "1", "2026-12-09 17:05", "<b>&co")}));
     env.write("folders.lis", folder + "\r\n");
-    const std::string encFolder = env.path("a%23b/50%25") + "/";
+    const std::string encFolder = drtest::hrefOf(env.folder()) + "/a%23b/50%25/";
     const std::string encPath = encFolder + "R&amp;D %3Cv2%3E %22x%22.doc";
     const std::string textName = "R&amp;D &lt;v2&gt; &quot;x&quot;.doc";
     for (int style = 0; style < 4; ++style) {
@@ -220,9 +222,11 @@ TEST(FileUrls, EncodeWhatAUrlCannotCarry) {
         {"/r&d/", "file:///r&amp;d/"},
     };
     for (const Case& c : cases) EXPECT_EQ(FileUrl(c.path), c.url) << c.path;
+    // A relative path is taken from the working folder, which may be the root.
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    EXPECT_EQ(FileUrl("rel/x"), "file://" + std::string(cwd) + "/rel/x");
+    const std::string here = std::string(cwd) == "/" ? "" : drtest::hrefOf(cwd);
+    EXPECT_EQ(FileUrl("rel/x"), "file://" + here + "/rel/x");
 }
 
 TEST(FindLinks, FirstFourCharactersAreFind) {
@@ -264,42 +268,9 @@ TEST_F(PageTest, SaveSearchResults) {
     EXPECT_EQ(d.filter, "*.HTM");
 }
 
-// Records what is opened; everything else goes to the real platform.
-class OpenRecorder : public dr::Platform {
-public:
-    std::vector<std::string> opened;
-    std::string executablePath() override { return real->executablePath(); }
-    std::string programFolder() override { return real->programFolder(); }
-    std::string userName() override { return real->userName(); }
-    std::string computerName() override { return real->computerName(); }
-    std::string specialFolder(dr::SpecialFolder w) override { return real->specialFolder(w); }
-    std::vector<std::string> recentDocuments() override { return {}; }
-    bool fileStat(const std::string& p, dr::FileStat& out, bool noFollow) override {
-        return real->fileStat(p, out, noFollow);
-    }
-    std::string accountName(uint32_t uid) override { return real->accountName(uid); }
-    std::string fileOwner(const std::string& p, bool& ok) override { return real->fileOwner(p, ok); }
-    std::vector<dr::Volume> volumes() override { return {}; }
-    bool listFolder(const std::string& f, bool withStat, const std::function<bool(const DirEntry&)>& fn) override {
-        return real->listFolder(f, withStat, fn);
-    }
-    int openDocument(const std::string& target, const std::string&) override {
-        opened.push_back(target);
-        return dr::launch::kOk;
-    }
-    bool startProgram(const std::vector<std::string>&) override { return false; }
-    int runProgramAndWait(const std::vector<std::string>&, const std::function<void()>&) override { return -1; }
-    bool hasDisplay() override { return false; }
-
-private:
-    std::unique_ptr<dr::Platform> real = dr::makeNativePlatform();
-};
-
 TEST_F(PageTest, LaunchResultsInBrowser) {
-    OpenRecorder rec;
-    dr::setPlatform(&rec);
+    drtest::FakePlatform rec;
     LaunchResultsInBrowser();
-    dr::setPlatform(nullptr);
     EXPECT_THAT(rec.opened, ElementsAre(env.path("results.htm")));
 }
 

@@ -48,6 +48,7 @@ protected:
     }
 
     SearchRequest request(const std::string& words) {
+        drtest::expectFolderFreeOfWords(env, words);
         SearchRequest r;
         r.searchText = words;
         r.listName = "Work";
@@ -631,8 +632,9 @@ TEST_F(SearchTest, ShowFolders) {
     EXPECT_EQ(RunSearch(r).count, 3);
     EXPECT_EQ(env.read("folders.lis"), env.path("p/one") + "/\r\n" + env.path("p/two") + "/\r\n");
     std::string page = env.read("results.htm");
-    EXPECT_THAT(page, HasSubstr("<B>Folders containing 'doc'</B><BR>\r\n1. <a href=\"" + env.path("p/one") +
-                                "/\" target=new>" + env.path("p/one") + "/</a><BR>2. <a href=\""));
+    EXPECT_THAT(page, HasSubstr("<B>Folders containing 'doc'</B><BR>\r\n1. <a href=\"" +
+                                drtest::hrefOf(env.path("p/one")) + "/\" target=new>" + env.path("p/one") +
+                                "/</a><BR>2. <a href=\""));
 
     env.host.expectBox(dr::Answer::Yes); // off for this search only
     RunSearch(r);
@@ -652,7 +654,7 @@ TEST_F(SearchTest, ShowFolders) {
     m.listName = "Work";
     m.searchText = "one/";
     env.host.expectBox(dr::Answer::No);
-    EXPECT_THAT(RunSearch(m).page, HasSubstr("1. <a href=\"" + env.path("p/one") + "/\""));
+    EXPECT_THAT(RunSearch(m).page, HasSubstr("1. <a href=\"" + drtest::hrefOf(env.path("p/one")) + "/\""));
     EXPECT_EQ(env.read("folders.lis"), before);
     EXPECT_TRUE(env.host.scriptUsedUp());
 }

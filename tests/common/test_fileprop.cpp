@@ -7,7 +7,8 @@
 #include "common/fileprop.h"
 #include "common/format.h"
 #include "common/listrules.h"
-#include "forwarding_platform.h"
+#include "support/child_process.h"
+#include "support/fake_platform.h"
 #include "pe_fixture.h"
 #include "support/test_env.h"
 
@@ -15,19 +16,6 @@ using namespace dr;
 using drtest::EnvTest;
 
 namespace {
-
-// Steers the birth time, which not every file system keeps.
-class BirthTimes : public drtest::ForwardingPlatform {
-public:
-    bool has = false;
-    std::time_t created = 0;
-    bool fileStat(const std::string& p, FileStat& out, bool noFollow = false) override {
-        if (!real_->fileStat(p, out, noFollow)) return false;
-        out.hasCreated = has;
-        out.created = created;
-        return true;
-    }
-};
 
 class FilePropTest : public EnvTest {
 protected:
@@ -38,7 +26,18 @@ protected:
         ::close(fd);
         return env.path(name);
     }
-    BirthTimes birth;
+    // Steers the birth time, which not every file system keeps.
+    FilePropTest() {
+        plat.stat = [this](const std::string& p, FileStat& out, bool noFollow) {
+            if (!plat.real().fileStat(p, out, noFollow)) return false;
+            out.hasCreated = hasBirth;
+            out.created = created;
+            return true;
+        };
+    }
+    bool hasBirth = false;
+    std::time_t created = 0;
+    drtest::FakePlatform plat;
 };
 
 TEST_F(FilePropTest, AFreshObjectShowsTheZeroDate) {
@@ -51,8 +50,8 @@ TEST_F(FilePropTest, AFreshObjectShowsTheZeroDate) {
 TEST_F(FilePropTest, TimesInLocalTimeWithTheirTextForms) {
     env.write("note.txt", "hello");
     drtest::setFileTime(env.path("note.txt"), DateTime{2004, 3, 7, 9, 5, 30});
-    birth.has = true;
-    birth.created = DateTime{2003, 12, 25, 18, 0, 1}.toTimeT(true);
+    hasBirth = true;
+    created = DateTime{2003, 12, 25, 18, 0, 1}.toTimeT(true);
     clsFileProp fp;
     fp.FindFileInfo(env.path("note.txt"));
     EXPECT_EQ(fp.LastWriteTime(), "2004-3-7 at 9:5:30");
@@ -81,7 +80,7 @@ TEST_F(FilePropTest, TimesInLocalTimeWithTheirTextForms) {
               "Compress        = False\r\n");
 
     // Without a birth time the created date is empty.
-    birth.has = false;
+    hasBirth = false;
     fp.FindFileInfo(env.path("note.txt"));
     EXPECT_EQ(fp.GetDateCreated(), "");
     EXPECT_EQ(fp.CreationTime(), "");
@@ -174,17 +173,24 @@ TEST_F(FilePropTest, VersionTextsOfAnExecutable) {
 TEST_F(FilePropTest, GetFileOwnerAddsItsLine) {
     env.write("mine.txt", "x");
     ListBox box;
-    const std::string me = platform().accountName(::geteuid());
+    const std::string me = drtest::accountOf(::geteuid());
+    ASSERT_FALSE(me.empty());
     EXPECT_EQ(GetFileOwner(env.path("mine.txt"), &box), me);
     EXPECT_EQ(GetFileOwner(env.path("gone.txt"), &box), "");
     EXPECT_EQ(box.items, (std::vector<std::string>{"Owner = " + me, "Owner = "}));
     EXPECT_EQ(GetFileOwner(env.path("mine.txt")), me) << "no list is fine";
 
-    if (::geteuid() != 0) GTEST_SKIP() << "giving a file away needs root";
+    // An owner without an account: "unknown", and no line.
     env.write("orphan.txt", "x");
-    ASSERT_EQ(::chown(env.path("orphan.txt").c_str(), 54321, 54321), 0);
-    EXPECT_EQ(GetFileOwner(env.path("orphan.txt"), &box), "unknown");
-    EXPECT_EQ(box.items.size(), 2u) << "no line for an unknown owner";
+    const std::string orphan = env.path("orphan.txt");
+    int r = drtest::runWithoutAccount([&] {
+        setPlatform(nullptr);
+        ListBox two;
+        two.items = {"a", "b"};
+        return GetFileOwner(orphan, &two) == "unknown" && two.items.size() == 2 ? 0 : 1;
+    });
+    if (r == drtest::kNoUserNamespace) GTEST_SKIP() << "this system allows no user namespace";
+    EXPECT_EQ(r, 0);
 }
 
 } // namespace

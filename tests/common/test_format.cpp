@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <cstdint>
 #include <limits>
 
@@ -68,18 +71,44 @@ TEST(FormatNumber, DecimalPatternsRoundHalvesAwayFromZero) {
     for (const auto& c : cases) EXPECT_EQ(formatNumber(c.v, c.pattern), c.want) << c.v << " " << c.pattern;
 }
 
+// Puts a numeric locale in place, found in `folder`, and restores the old one
+// (and LOCPATH) even when an assertion ends the test early.
+class ScopedNumericLocale {
+public:
+    ScopedNumericLocale(const char* folder, const char* name) {
+        const char* old = std::setlocale(LC_NUMERIC, nullptr);
+        saved_ = old ? old : "C";
+        if (const char* p = std::getenv("LOCPATH")) oldPath_ = p;
+        ::setenv("LOCPATH", folder, 1);
+        ok_ = std::setlocale(LC_NUMERIC, name) != nullptr;
+    }
+    ~ScopedNumericLocale() {
+        if (oldPath_) ::setenv("LOCPATH", oldPath_->c_str(), 1);
+        else ::unsetenv("LOCPATH");
+        std::setlocale(LC_NUMERIC, saved_.c_str());
+    }
+    bool ok() const { return ok_; }
+
+private:
+    std::string saved_;
+    std::optional<std::string> oldPath_;
+    bool ok_ = false;
+};
+
 TEST(FormatNumber, IgnoresTheLocale) {
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = old ? old : "C";
-    // Any locale with a comma decimal that happens to be installed.
-    bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+    ScopedNumericLocale german(DR_TEST_LOCPATH, "de_DE.UTF-8");
+    ASSERT_TRUE(german.ok()) << "the build makes this locale in " << DR_TEST_LOCPATH;
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     EXPECT_EQ(formatNumber(1234.5, "#,##0.#####"), "1,234.5");
+    EXPECT_EQ(formatNumber(0.05, "###.#"), ".1");
     EXPECT_DOUBLE_EQ(Val("1.5"), 1.5);
+    EXPECT_DOUBLE_EQ(Val("2e3"), 2000);
     double d = 0;
     EXPECT_TRUE(parseNumber("1,234.5", d));
     EXPECT_DOUBLE_EQ(d, 1234.5);
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    if (!switched) GTEST_SKIP() << "no comma-decimal locale installed";
+    int64_t v = 0;
+    EXPECT_TRUE(parseInt64("2.5", v));
+    EXPECT_EQ(v, 2);
 }
 
 struct DateCase {

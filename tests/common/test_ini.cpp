@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/ini.h"
+#include "support/child_process.h"
 #include "support/test_env.h"
 
 using namespace dr;
@@ -196,11 +197,17 @@ TEST_F(EnvTest, IniUnreadableFilesReadEmptyAndAreNotClobbered) {
 }
 
 TEST_F(EnvTest, IniFileWithoutReadPermissionIsNotClobbered) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    // Root reads every file: the reading and writing happen as an ordinary user.
+    ::chmod(env.folder().c_str(), 0777);
     env.write("locked.ini", "[a]\r\nk=1\r\n");
-    ::chmod(env.path("locked.ini").c_str(), 0200);
-    EXPECT_EQ(ReadIniValue(env.path("locked.ini"), "a", "k"), "");
-    WriteIniValue("a", "other", "2", env.path("locked.ini"));
-    ::chmod(env.path("locked.ini").c_str(), 0600);
+    ::chmod(env.path("locked.ini").c_str(), 0222);
+    const std::string ini = env.path("locked.ini");
+    EXPECT_EQ(drtest::runUnprivileged([&] {
+                  if (ReadIniValue(ini, "a", "k") != "") return 1;
+                  WriteIniValue("a", "other", "2", ini);
+                  return 0;
+              }),
+              0);
+    ::chmod(ini.c_str(), 0600);
     EXPECT_EQ(env.read("locked.ini"), "[a]\r\nk=1\r\n");
 }

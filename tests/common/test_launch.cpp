@@ -2,6 +2,7 @@
 
 #include "common/launch.h"
 #include "platform/platform.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 using namespace dr;
@@ -9,47 +10,9 @@ using drtest::EnvTest;
 
 namespace {
 
-// Records what would have been opened or started; opens nothing.
-class FakePlatform : public Platform {
-public:
-    int openCode = launch::kOk;
-    int exitStatus = 0;
-    int pumps = 3;
-    std::vector<std::pair<std::string, std::string>> opened;
-    std::vector<std::vector<std::string>> started;
-
-    std::string executablePath() override { return "/opt/dirroll/dirroll"; }
-    std::string programFolder() override { return "/opt/dirroll"; }
-    std::string userName() override { return "fake"; }
-    std::string computerName() override { return "fakepc"; }
-    std::string specialFolder(SpecialFolder) override { return ""; }
-    std::vector<std::string> recentDocuments() override { return {}; }
-    bool fileStat(const std::string&, FileStat&, bool) override { return false; }
-    std::string accountName(uint32_t) override { return "unknown"; }
-    std::string fileOwner(const std::string&, bool& ok) override { ok = false; return ""; }
-    std::vector<Volume> volumes() override { return {}; }
-    bool listFolder(const std::string&, bool, const std::function<bool(const DirEntry&)>&) override { return false; }
-    int openDocument(const std::string& target, const std::string& params) override {
-        opened.emplace_back(target, params);
-        return openCode;
-    }
-    bool startProgram(const std::vector<std::string>& argv) override {
-        started.push_back(argv);
-        return true;
-    }
-    int runProgramAndWait(const std::vector<std::string>& argv, const std::function<void()>& pump) override {
-        started.push_back(argv);
-        for (int i = 0; i < pumps; ++i) pump();
-        return exitStatus;
-    }
-    bool hasDisplay() override { return false; }
-};
-
 class LaunchTest : public EnvTest {
 protected:
-    LaunchTest() { setPlatform(&fake); }
-    ~LaunchTest() override { setPlatform(nullptr); }
-    FakePlatform fake;
+    drtest::FakePlatform fake;
 };
 
 } // namespace
@@ -76,7 +39,7 @@ TEST_F(LaunchTest, FailureCodesShowTheirMessage) {
     };
     for (const auto& [code, text] : cases) {
         SCOPED_TRACE(code);
-        fake.openCode = code;
+        fake.openResult = code;
         env.host.expectBox(Answer::OK);
         LaunchDocument(target, false, "--x");
         ASSERT_FALSE(env.host.boxes.empty());
@@ -85,7 +48,8 @@ TEST_F(LaunchTest, FailureCodesShowTheirMessage) {
         EXPECT_EQ(env.host.boxes.back().req.title, ""); // the program's title
     }
     EXPECT_EQ(fake.opened.size(), std::size(cases));
-    EXPECT_EQ(fake.opened.front(), (std::pair<std::string, std::string>{target, "--x"}));
+    EXPECT_EQ(fake.opened.front(), target);
+    EXPECT_EQ(fake.openParams.front(), "--x");
     std::string log = env.read("dirroll.log");
     EXPECT_NE(log.find(", Failed to ShellExecute '" + target + "'\r\n"), std::string::npos);
 }
@@ -105,14 +69,15 @@ TEST_F(LaunchTest, SuccessLogsAtTheRoutineLevel) {
 }
 
 TEST_F(LaunchTest, RunProgramAndWaitSplitsWithoutAShell) {
-    fake.exitStatus = 7;
+    fake.waitResult = 7;
+    fake.waitPumps = 3;
     EXPECT_EQ(RunProgramAndWait(R"(/opt/chronal/extract "/data/my files", a.txt; rm -rf x)"), 7);
-    ASSERT_EQ(fake.started.size(), 1u);
-    EXPECT_EQ(fake.started[0],
+    ASSERT_EQ(fake.waited.size(), 1u);
+    EXPECT_EQ(fake.waited[0],
               (std::vector<std::string>{"/opt/chronal/extract", "/data/my files,", "a.txt;", "rm", "-rf", "x"}));
     EXPECT_EQ(env.host.doEventsCount, 3); // events run while it waits
     EXPECT_EQ(RunProgramAndWait("   "), -1);
-    EXPECT_EQ(fake.started.size(), 1u);
+    EXPECT_EQ(fake.waited.size(), 1u);
 }
 
 TEST(CommandLine, SplitsLikeTheOriginalSystem) {
@@ -140,7 +105,9 @@ TEST_F(EnvTest, RunProgramAndWaitWaitsInSlices) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_GE(ms, 290);
     EXPECT_GT(env.host.doEventsCount, 0);
-    EXPECT_LT(env.host.doEventsCount, 100); // a busy poll would call it many thousand times
+    // A busy poll would let events run many thousand times; waits of at least
+    // a few milliseconds between them hold however loaded the machine is.
+    EXPECT_LE(env.host.doEventsCount, ms / 5 + 1);
     EXPECT_EQ(RunProgramAndWait("sh -c \"exit 3\""), 3);
     EXPECT_EQ(RunProgramAndWait(env.path("no-such-program")), -1);
 }

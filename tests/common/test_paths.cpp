@@ -14,7 +14,8 @@
 #include "common/format.h"
 #include "common/listrules.h"
 #include "common/paths.h"
-#include "forwarding_platform.h"
+#include "common/forwarding_platform.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 using namespace dr;
@@ -122,7 +123,7 @@ public:
 };
 
 TEST_F(PathsTest, SpecialFoldersComeWithoutTrailingSeparator) {
-    FakeFolders fake;
+    drtest::FakePlatform fake;
     fake.folders[SpecialFolder::Documents] = "/home/u/Documents/";
     EXPECT_EQ(GetSpecialFolder(csidl::kPersonal), "/home/u/Documents");
     EXPECT_EQ(GetMyDocumentsFolder(), "/home/u/Documents");
@@ -188,8 +189,16 @@ TEST_F(PathsTest, ScanFolderTreeSkipsLinksUnreadableAndVanishedFolders) {
     const std::string root = env.path("root");
     ASSERT_EQ(::symlink(root.c_str(), env.path("root/a/loop").c_str()), 0); // a link loop
     ASSERT_EQ(::symlink(env.path("elsewhere").c_str(), env.path("root/away").c_str()), 0);
-    FakeFolders fake;
-    fake.unreadable.insert(root + "/secret");
+    drtest::FakePlatform fake;
+    std::set<std::string> unreadable{root + "/secret"};
+    std::map<std::string, std::string> sameAs; // path -> the folder it is mounted from
+    fake.stat = [&](const std::string& p, FileStat& out, bool noFollow) {
+        auto it = sameAs.find(p);
+        return fake.real().fileStat(it == sameAs.end() ? p : it->second, out, noFollow);
+    };
+    fake.list = [&](const std::string& f, bool withStat, const std::function<bool(const Platform::DirEntry&)>& fn) {
+        return !unreadable.count(f) && fake.real().listFolder(f, withStat, fn);
+    };
 
     ListView lv;
     ScanFolderTree(lv, root);
@@ -197,7 +206,7 @@ TEST_F(PathsTest, ScanFolderTreeSkipsLinksUnreadableAndVanishedFolders) {
 
     // A folder mounted again below itself ends the walk there.
     env.mkdir("root/a/mnt");
-    fake.sameAs[root + "/a/mnt"] = root;
+    sameAs[root + "/a/mnt"] = root;
     ListView bound;
     ScanFolderTree(bound, root);
     EXPECT_EQ(texts(bound), (std::vector<std::string>{root, root + "/a"}));

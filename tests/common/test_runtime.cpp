@@ -4,17 +4,11 @@
 #include <cstdlib>
 
 #include "common/runtime.h"
-#include "forwarding_platform.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 namespace {
 
-// An executable that lives in its own folder, apart from the program folder.
-class ElsewhereExe : public drtest::ForwardingPlatform {
-public:
-    std::string exe;
-    std::string executablePath() override { return exe; }
-};
 
 // PATH for one scope.
 class SearchPath {
@@ -31,12 +25,13 @@ private:
 
 TEST(SiblingProgram, BesideTheExecutableElseOnTheSearchPathElseInTheProgramFolder) {
     drtest::TestEnv env;
-    ElsewhereExe plat;
+    // An executable that lives in its own folder, apart from the program folder.
+    drtest::FakePlatform plat;
     env.mkdir("bin");
     env.mkdir("path");
     SearchPath path(env.path("path"));
-    plat.exe = env.path("bin/dirroll");
-    drtest::writeFile(plat.exe, "");
+    plat.exePath = env.path("bin/dirroll");
+    drtest::writeFile(plat.exePath, "");
 
     EXPECT_EQ(dr::siblingProgram("dr-client"), env.path("dr-client")) << "none beside it";
     drtest::writeFile(env.path("path/dr-client"), "");

@@ -25,11 +25,14 @@
 #include "platform/platform.h"
 #include "platform/platform_linux.h"
 #include "support/system_fixtures.h"
+#include "support/child_process.h"
 #include "support/test_env.h"
 
 namespace {
 
 using drtest::EnvTest;
+using drtest::runUnprivileged;
+using drtest::unusedUid;
 using drtest::readFile;
 using drtest::writeFile;
 
@@ -53,13 +56,6 @@ private:
     std::optional<std::string> old_;
 };
 
-using drtest::runUnprivileged;
-
-uint32_t unusedUid() {
-    for (uint32_t uid = 54321;; ++uid)
-        if (!::getpwuid(uid)) return uid;
-}
-
 void makeExecutable(const std::string& path, const std::string& content) {
     writeFile(path, content);
     ::chmod(path.c_str(), 0755);
@@ -77,8 +73,11 @@ private:
     std::string path_;
 };
 
+// Waits for a file a detached program writes; the minute is only a guard
+// against waiting for ever, however loaded the machine.
 bool waitForFile(const std::string& path) {
-    for (int i = 0; i < 200; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < deadline) {
         if (::access(path.c_str(), F_OK) == 0) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -108,7 +107,7 @@ TEST_F(PlatformTest, ProgramFolderIsTheExecutablesFolderUnlessDirrollHomeIsSet) 
         {"", exeFolder},
         {env.folder(), env.folder()},
         {env.folder() + "//", env.folder()},
-        {"rel/dir", std::string(cwd) + "/rel/dir"},
+        {"rel/dir", (std::string(cwd) == "/" ? "" : std::string(cwd)) + "/rel/dir"},
     };
     for (const Case& c : cases) {
         ScopedEnv e("DIRROLL_HOME", c.home);
@@ -198,23 +197,19 @@ TEST_F(PlatformTest, FindOnSearchPathTakesTheFirstExecutable) {
 }
 
 TEST_F(PlatformTest, UserNameComesFromTheAccountAndFallsBackToUserVariable) {
-    const passwd* pw = ::getpwuid(::geteuid());
-    ASSERT_NE(pw, nullptr);
+    const std::string me = drtest::accountOf(::geteuid());
+    ASSERT_FALSE(me.empty());
     {
         ScopedEnv user("USER", "someone-else");
-        EXPECT_EQ(plat->userName(), pw->pw_name);
+        EXPECT_EQ(plat->userName(), me);
     }
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to become an account-less uid";
-    const uid_t stray = unusedUid();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setuid(stray) != 0) ::_exit(250);
+    // A user id without an account takes $USER.
+    int r = drtest::runWithoutAccount([] {
         ::setenv("USER", "fallback-user", 1);
-        ::_exit(dr::makeNativePlatform()->userName() == "fallback-user" ? 0 : 1);
-    }
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+        return dr::makeNativePlatform()->userName() == "fallback-user" ? 0 : 1;
+    });
+    if (r == drtest::kNoUserNamespace) GTEST_SKIP() << "this system allows no user namespace";
+    EXPECT_EQ(r, 0);
 }
 
 TEST_F(PlatformTest, ComputerNameIsTheHostNameUpToTheFirstDot) {
@@ -532,18 +527,21 @@ TEST_F(PlatformTest, AccountNamesAndFileOwner) {
 
     env.write("mine.txt", "x");
     bool ok = false;
-    EXPECT_EQ(plat->fileOwner(env.path("mine.txt"), ok), plat->accountName(::geteuid()));
+    EXPECT_EQ(plat->fileOwner(env.path("mine.txt"), ok), drtest::accountOf(::geteuid()));
     EXPECT_TRUE(ok);
     EXPECT_EQ(plat->fileOwner(env.path("missing.txt"), ok), "");
     EXPECT_FALSE(ok);
     EXPECT_EQ(plat->fileOwner("", ok), "");
     EXPECT_FALSE(ok);
 
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(env.path("mine.txt").c_str(), stray, 0), 0);
-        EXPECT_EQ(plat->fileOwner(env.path("mine.txt"), ok), "unknown");
-        EXPECT_TRUE(ok);
-    }
+    // A file whose owner has no account.
+    const std::string mine = env.path("mine.txt");
+    int r = drtest::runWithoutAccount([&] {
+        bool found = false;
+        return dr::makeNativePlatform()->fileOwner(mine, found) == "unknown" && found ? 0 : 1;
+    });
+    if (r == drtest::kNoUserNamespace) GTEST_SKIP() << "this system allows no user namespace";
+    EXPECT_EQ(r, 0);
 }
 
 // ---- volumes ------------------------------------------------------------
@@ -885,7 +883,7 @@ TEST_F(OpenDocumentTest, ProgramsAreStartedDirectlyWithTheirParameters) {
 
 TEST_F(PlatformTest, StartProgramRunsDetachedWithoutShell) {
     const std::string out = env.path("started");
-    EXPECT_TRUE(plat->startProgram({"sh", "-c", "echo \"$0\" > " + out + ".tmp; mv " + out + ".tmp " + out, "a;b"}));
+    EXPECT_TRUE(plat->startProgram({"sh", "-c", "echo \"$0\" > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"", "a;b", out}));
     ASSERT_TRUE(waitForFile(out));
     EXPECT_EQ(env.read("started"), "a;b\n");
     EXPECT_FALSE(plat->startProgram({}));
@@ -897,19 +895,26 @@ TEST_F(PlatformTest, RunProgramAndWaitReturnsTheStatusAndPumps) {
     struct Case {
         std::vector<std::string> argv;
         int expected;
-        int minPumps;
+        bool pumps; // still running at the first look
     } cases[] = {
-        {{"/bin/sh", "-c", "exit 3"}, 3, 0},
-        {{"sh", "-c", "sleep 0.2; exit 0"}, 0, 3},
-        {{"sh", "-c", "kill -9 $$"}, 128 + 9, 0},
-        {{"no-such-program-anywhere"}, -1, 0},
-        {{}, -1, 0},
+        {{"/bin/sh", "-c", "exit 3"}, 3, false},
+        {{"sh", "-c", "sleep 0.2; exit 0"}, 0, true},
+        {{"sh", "-c", "kill -9 $$"}, 128 + 9, false},
+        {{"no-such-program-anywhere"}, -1, false},
+        {{}, -1, false},
     };
     for (const Case& c : cases) {
         int pumps = 0;
+        const auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(plat->runProgramAndWait(c.argv, [&] { ++pumps; }), c.expected) << testing::PrintToString(c.argv);
-        EXPECT_GE(pumps, c.minPumps);
-        EXPECT_LE(pumps, 40) << "waits in slices, not a busy loop";
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+        if (c.pumps) {
+            EXPECT_GE(pumps, 1);
+        }
+        // It waits in slices of some milliseconds, not in a busy loop, however
+        // long a loaded machine takes.
+        EXPECT_LE(pumps, ms / 5 + 1) << testing::PrintToString(c.argv);
     }
     EXPECT_EQ(plat->runProgramAndWait({"/bin/sh", "-c", "exit 7"}, nullptr), 7);
 }

@@ -11,20 +11,6 @@
 
 namespace drtest {
 
-int runUnprivileged(const std::function<int()>& fn) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::geteuid() == 0) {
-            ::setgroups(0, nullptr);
-            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(250);
-        }
-        ::_exit(fn() & 0xff);
-    }
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
 bool privateMounts(std::string& why) {
     static int state = 0; // 0 not tried, 1 done, -1 refused
     static std::string reason;

@@ -6,13 +6,13 @@
 #include <functional>
 #include <string>
 
+#include "support/child_process.h"
+
 namespace drtest {
 
 constexpr uid_t kNobody = 65534;
 
-// Runs fn in a child process without root's privileges (permission checks do
-// not apply to root) and returns fn's result, or -1 when the child failed.
-int runUnprivileged(const std::function<int()>& fn);
+// runUnprivileged (a child without root's privileges) is in child_process.h.
 
 // Puts this test process in a mount namespace of its own, so mounts made
 // here are seen by nobody else and vanish with it. False, with the reason in

@@ -12,7 +12,7 @@
 #include "common/ini.h"
 #include "common/log.h"
 #include "common/format.h"
-#include "desktop_platform.h"
+#include "support/fake_platform.h"
 #include "dirroll/core/automode.h"
 #include "dirroll/core/main_model.h"
 #include "dirroll/core/server_config.h"
@@ -70,6 +70,14 @@ protected:
 
 TEST_F(AutomodeTest, NamedProfileWritesItsListWithEveryLogLine) {
     profile("Documents.pro");
+    env.write("tree/a.txt", "aaa", dr::DateTime{2026, 12, 9, 17, 5, 0}, dr::DateTime{2026, 12, 10, 8, 0, 0});
+    env.write("tree/sub/b.txt", "bb", dr::DateTime{2025, 12, 31, 23, 59, 0}, dr::DateTime{2026, 1, 2, 3, 4, 5});
+    env.write("tree/sub/c.jpg", "c", dr::DateTime{2024, 2, 29, 12, 0, 0}, dr::DateTime{2024, 3, 1, 0, 0, 0});
+    drtest::FakePlatform plat;
+    plat.owners = {{env.path("tree/a.txt"), "alice"}, {env.path("tree/sub/b.txt"), "bob"},
+                   {env.path("tree/sub/c.jpg"), "alice"}};
+    for (const char* f : {"tree/a.txt", "tree/sub/b.txt", "tree/sub/c.jpg"})
+        plat.births[env.path(f)] = dr::DateTime{2024, 1, 2, 3, 4, 5};
     AutomodeResult r = RunAutomode("Documents", owner, "");
     EXPECT_EQ(r.status, kExitOk);
     EXPECT_EQ(r.files, 3);
@@ -83,10 +91,22 @@ TEST_F(AutomodeTest, NamedProfileWritesItsListWithEveryLogLine) {
                                     "DEBUG - done  SaveListViewToDATFileDocuments",
                                     "TIMING - Finished saving 3 files to " + list,
                                 }));
-    std::string saved = env.read("Documents.DR");
-    EXPECT_EQ(lineCount(saved), 4u);
-    // The extra pass ran: every record carries an access date and an owner.
-    EXPECT_NE(saved.find("\x1f" "2026-"), std::string::npos);
+    // The extra pass ran: every record carries its access date and owner.
+    Lines records = drtest::crlfLines(env.read("Documents.DR"));
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0], ";DR formatted list of files created by Dirroller - Fri, 11/12/2026 10:30:00");
+    records.erase(records.begin());
+    std::sort(records.begin(), records.end());
+    const std::string tree = env.path("tree") + "/", sub = env.path("tree/sub") + "/", S = "\x1f";
+    const std::string created = "2024-01-02 03:04:05";
+    EXPECT_EQ(records, (Lines{
+                           S + "a.txt" + S + tree + S + "          3" + S + "TXT" + S + "2026-12-09 17:05" + S + created + S +
+                               "2026-12-10" + S + S + S + S + S + S + "alice" + S,
+                           S + "b.txt" + S + sub + S + "          2" + S + "TXT" + S + "2025-12-31 23:59" + S + created + S +
+                               "2026-01-02" + S + S + S + S + S + S + "bob" + S,
+                           S + "c.jpg" + S + sub + S + "          1" + S + "JPG" + S + "2024-02-29 12:00" + S + created + S +
+                               "2024-03-01" + S + S + S + S + S + S + "alice" + S,
+                       }));
     // Unattended runs leave the interactive side files alone.
     EXPECT_FALSE(env.exists("ff_paths.lis"));
     EXPECT_FALSE(env.exists("ff_specs.lis"));
@@ -417,7 +437,7 @@ TEST_F(AutomodeTest, CreateConfigListsEveryProfileOfTheFolder) {
 // ---- The scheduler script --------------------------------------------------------
 
 TEST_F(AutomodeTest, BatchFileIsAQuotedExecutableShellScript) {
-    drtest::DesktopPlatform desktop;
+    drtest::FakePlatform desktop;
     env.write("Bob's list.PRO", "X*.*\r\n");
     const std::string script = env.path("run.sh");
     env.host.expectBox(dr::Answer::OK, "This option allows you to make a batch file");
@@ -443,7 +463,7 @@ TEST_F(AutomodeTest, BatchFileIsAQuotedExecutableShellScript) {
 }
 
 TEST_F(AutomodeTest, BatchFileRunsTheProgramWithTheProfileAsOneWord) {
-    drtest::DesktopPlatform desktop;
+    drtest::FakePlatform desktop;
     env.write("it's $(x) `y`.pro", "X*.*\r\n");
     env.host.allowAnyBox();
     env.host.expectSaveFile(env.path("run.sh"));
@@ -462,7 +482,7 @@ TEST_F(AutomodeTest, BatchFileRunsTheProgramWithTheProfileAsOneWord) {
 }
 
 TEST_F(AutomodeTest, BatchFileStopsWhenNoNameIsChosen) {
-    drtest::DesktopPlatform desktop;
+    drtest::FakePlatform desktop;
     for (std::optional<std::string> answer : {std::optional<std::string>(), std::optional<std::string>("*.sh")}) {
         env.host.expectBox(dr::Answer::OK);
         env.host.expectSaveFile(answer);

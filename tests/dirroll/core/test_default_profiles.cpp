@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop_platform.h"
+#include "support/fake_platform.h"
 #include "dirroll/core/default_profiles.h"
 #include "dirroll/core/listing.h"
 #include "dirroll/core/main_model.h"
@@ -35,7 +35,7 @@ protected:
     }
     Lines fileLines(const std::string& name) { return drtest::crlfLines(env.read(name)); }
 
-    drtest::DesktopPlatform desktop;
+    drtest::FakePlatform desktop;
     std::string home;
 };
 

@@ -13,6 +13,7 @@
 #include "dirroll/core/extra_info.h"
 #include "dirroll/core/main_model.h"
 #include "platform/platform.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 using namespace dr::roll;
@@ -229,21 +230,24 @@ TEST_F(ExtraInfoTest, PipesNamedLikeSongsAndPicturesAreNotRead) {
 }
 
 TEST_F(ExtraInfoTest, ThePassFillsDatesOwnersTagsAndPictureSizes) {
-    env.write("song.mp3", std::string(200, 'x') + id3("Title1", "Artist1", "Album1", "2020", ""));
-    env.write("photo.jpg", jpeg(300, 200));
-    env.write("icon.png", png(16, 16));
-    env.write("notes.txt", "hello");
+    const dr::DateTime made{2026, 12, 1, 8, 0, 0};
+    env.write("song.mp3", std::string(200, 'x') + id3("Title1", "Artist1", "Album1", "2020", ""), made,
+              dr::DateTime{2026, 12, 10, 9, 0, 0});
+    env.write("photo.jpg", jpeg(300, 200), made, dr::DateTime{2026, 11, 30, 23, 59, 0});
+    env.write("icon.png", png(16, 16), made, dr::DateTime{2025, 12, 31, 12, 0, 0});
+    env.write("notes.txt", "hello", dr::DateTime{2025, 3, 4, 5, 6, 7});
+    drtest::FakePlatform plat;
+    plat.owners = {{env.path("song.mp3"), "alice"}, {env.path("photo.jpg"), "bob"},
+                   {env.path("icon.png"), "alice"}, {env.path("notes.txt"), "carol"}};
     MainModel m;
     addRow(m, env, "song.mp3", "MP3");
     addRow(m, env, "photo.jpg", "JPG");
     addRow(m, env, "icon.png", "PNG");
     addRow(m, env, "notes.txt", "TXT");
     addRow(m, env, "gone.txt", "TXT");
-    drtest::setFileTime(env.path("notes.txt"), dr::DateTime{2025, 3, 4, 5, 6, 7});
 
     m.setHalt(true); // left over from an earlier click
     EXPECT_TRUE(GetExtraInfoForFiles(m, true));
-    const std::string me = dr::platform().accountName(static_cast<uint32_t>(getuid()));
     FileList& f = m.files;
     EXPECT_EQ(f.text(0, Artist), "Artist1");
     EXPECT_EQ(f.text(0, Title), "Title1");
@@ -251,10 +255,12 @@ TEST_F(ExtraInfoTest, ThePassFillsDatesOwnersTagsAndPictureSizes) {
     EXPECT_EQ(f.text(1, Width), "300");
     EXPECT_EQ(f.text(1, Height), "200");
     EXPECT_EQ(f.text(2, Width), "w0") << "PNG files get no size from the pass";
-    EXPECT_EQ(f.text(3, Accessed), "2025-03-04");
-    for (size_t r = 0; r < 4; ++r) EXPECT_EQ(f.text(r, Owner), me) << r;
-    EXPECT_EQ(f.text(4, Owner), "");
-    EXPECT_EQ(f.text(4, Accessed), "");
+    const char* accessed[] = {"2026-12-10", "2026-11-30", "2025-12-31", "2025-03-04", ""};
+    const char* owners[] = {"alice", "bob", "alice", "carol", ""};
+    for (size_t r = 0; r < 5; ++r) {
+        EXPECT_EQ(f.text(r, Accessed), accessed[r]) << r;
+        EXPECT_EQ(f.text(r, Owner), owners[r]) << r;
+    }
     EXPECT_EQ(f.headers[Artist], "MP3 Artist");
     EXPECT_EQ(f.headers[Album], "MP3 Album");
     EXPECT_FALSE(m.progressVisible());

@@ -4,6 +4,7 @@
 #include "dirroll/core/default_profiles.h"
 #include "dirroll/core/file_types.h"
 #include "dirroll/core/startup.h"
+#include "support/scoped_restore.h"
 #include "support/test_env.h"
 
 using namespace dr::roll;
@@ -99,13 +100,13 @@ TEST_F(DefaultTableTest, RowColoursComeFromTheModeOfTheName) {
 }
 
 TEST_F(DefaultTableTest, TheProcessWideTableIsWhatLoadFileTypeTableReads) {
+    drtest::ScopedRestore<FileTypeTable> keep(fileTypeTable());
     fileTypeTable() = FileTypeTable{};
     EXPECT_EQ(ChooseDisplayMode("a.jpg"), kModeFixedText); // nothing loaded yet
     EXPECT_EQ(DisplayColourOf("a.jpg"), 0u);
     LoadFileTypeTable();
     EXPECT_EQ(ChooseDisplayMode("a.jpg"), kModePicture);
     EXPECT_EQ(DisplayColourOf("a.jpg"), 0x800080u);
-    fileTypeTable() = FileTypeTable{};
 }
 
 TEST_F(FileTypesTest, MissingAndBlankListsBecomeZero) {

@@ -15,11 +15,13 @@
 #include "dirroll/core/main_model.h"
 #include "dirroll/core/profiles.h"
 #include "platform/platform.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 using namespace dr::roll;
 using dr::Answer;
 using dr::DateTime;
+using DirEntry = dr::Platform::DirEntry;
 
 namespace {
 
@@ -283,65 +285,36 @@ TEST_F(ListingTest, FoldersThatCannotBeReadAreLoggedWithTheirReason) {
 
 TEST_F(ListingTest, EmptyFolderEntriesOpenNothing) {
     file("here.txt");
-    char old[4096];
-    ASSERT_TRUE(getcwd(old, sizeof old));
+    // Run from the program folder: an empty entry must not list the working folder.
+    const int old = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(old, 0);
     ASSERT_EQ(chdir(env.folder().c_str()), 0);
     bool done = BuildListing(m, input({"", "*"}));
-    ASSERT_EQ(chdir(old), 0);
+    EXPECT_EQ(::fchdir(old), 0);
+    ::close(old);
     EXPECT_TRUE(done);
     EXPECT_TRUE(rows().empty());
 }
 
-namespace {
-// Serves a small fake tree at "/" and passes everything else to the real platform.
-class RootPlatform : public dr::Platform {
-public:
-    RootPlatform() : real_(dr::makeNativePlatform()) {}
-    std::string executablePath() override { return real_->executablePath(); }
-    std::string programFolder() override { return real_->programFolder(); }
-    std::string userName() override { return real_->userName(); }
-    std::string computerName() override { return real_->computerName(); }
-    std::string specialFolder(dr::SpecialFolder w) override { return real_->specialFolder(w); }
-    std::vector<std::string> recentDocuments() override { return {}; }
-    bool fileStat(const std::string& p, dr::FileStat& o, bool nf) override { return real_->fileStat(p, o, nf); }
-    std::string accountName(uint32_t u) override { return real_->accountName(u); }
-    std::string fileOwner(const std::string& p, bool& ok) override { return real_->fileOwner(p, ok); }
-    std::vector<dr::Volume> volumes() override { return {}; }
-    bool listFolder(const std::string& folder, bool withStat, const std::function<bool(const DirEntry&)>& fn) override {
-        dr::FileStat st;
-        st.exists = st.isRegular = true;
-        st.size = 42;
-        st.modified = kDay.toTimeT(true);
-        auto give = [&](const char* name, bool dir) {
-            DirEntry e{name, std::strlen(name), dir, !dir, false, withStat ? &st : nullptr};
-            return fn(e);
-        };
-        if (folder == "/") {
-            give("root.txt", false);
-            give("etc", true);
-            return true;
-        }
-        if (folder == "/etc") {
-            give("hosts", false);
-            return true;
-        }
-        return real_->listFolder(folder, withStat, fn);
-    }
-    int openDocument(const std::string&, const std::string&) override { return dr::launch::kOk; }
-    bool startProgram(const std::vector<std::string>&) override { return false; }
-    int runProgramAndWait(const std::vector<std::string>&, const std::function<void()>&) override { return -1; }
-    bool hasDisplay() override { return false; }
-
-private:
-    std::unique_ptr<dr::Platform> real_;
-};
-} // namespace
-
 TEST_F(ListingTest, AFileInTheRootGetsThePathSlash) {
-    RootPlatform fake;
-    dr::setPlatform(&fake);
-    bool done = BuildListing(m, input({"/*"}));
-    dr::setPlatform(nullptr);
+    bool done = false;
+    {
+        // A small fake tree at "/".
+        drtest::FakePlatform fake;
+        fake.list = [&](const std::string& folder, bool withStat, const std::function<bool(const DirEntry&)>& fn) {
+            dr::FileStat st;
+            st.exists = st.isRegular = true;
+            st.size = 42;
+            st.modified = kDay.toTimeT(true);
+            auto give = [&](const char* name, bool dir) {
+                return fn(DirEntry{name, std::strlen(name), dir, !dir, false, withStat ? &st : nullptr});
+            };
+            if (folder == "/") return give("root.txt", false) && give("etc", true);
+            if (folder == "/etc") return give("hosts", false);
+            return fake.real().listFolder(folder, withStat, fn);
+        };
+        done = BuildListing(m, input({"/*"}));
+    }
     ASSERT_TRUE(done);
     EXPECT_EQ(m.lstAllPaths, (std::vector<std::string>{"/", "/etc"}));
     ASSERT_EQ(m.files.size(), 2u);
@@ -418,20 +391,29 @@ TEST_F(ListingTest, HaltWhileExpandingStillAppliesTheExclusions) {
 }
 
 TEST_F(ListingTest, DateRangeChoicesSetThePickers) {
-    const DateTime now = env.clock.now();
-    struct Case { int index; DateTime from, to; } cases[] = {
-        {AnyDates, {1984, 1, 1, 0, 0, 0}, {2999, 12, 31, 0, 0, 0}},
-        {LastYear, now.addDays(-365), now},
-        {LastMonth, now.addDays(-31), now},
-        {LastWeek, now.addDays(-7), now},
-        {Last3Days, now.addDays(-3), now},
-        {TodayOnly, now, now},
+    // Days back from now, across month and year ends and a leap day.
+    struct Case { DateTime now; int index; DateTime from; } cases[] = {
+        {drtest::kTestNow, AnyDates, {1984, 1, 1, 0, 0, 0}},
+        {drtest::kTestNow, LastYear, {2025, 12, 11, 10, 30, 0}},
+        {drtest::kTestNow, LastMonth, {2026, 11, 10, 10, 30, 0}},
+        {drtest::kTestNow, LastWeek, {2026, 12, 4, 10, 30, 0}},
+        {drtest::kTestNow, Last3Days, {2026, 12, 8, 10, 30, 0}},
+        {drtest::kTestNow, TodayOnly, {2026, 12, 11, 10, 30, 0}},
+        {{2027, 1, 5, 8, 0, 0}, LastYear, {2026, 1, 5, 8, 0, 0}},
+        {{2027, 1, 5, 8, 0, 0}, LastMonth, {2026, 12, 5, 8, 0, 0}},
+        {{2027, 1, 5, 8, 0, 0}, LastWeek, {2026, 12, 29, 8, 0, 0}},
+        {{2027, 1, 5, 8, 0, 0}, Last3Days, {2027, 1, 2, 8, 0, 0}},
+        {{2028, 3, 1, 9, 15, 0}, LastYear, {2027, 3, 2, 9, 15, 0}},
+        {{2028, 3, 1, 9, 15, 0}, LastMonth, {2028, 1, 30, 9, 15, 0}},
+        {{2028, 3, 1, 9, 15, 0}, LastWeek, {2028, 2, 23, 9, 15, 0}},
+        {{2028, 3, 1, 9, 15, 0}, Last3Days, {2028, 2, 27, 9, 15, 0}},
     };
     m.loading = true; // no refresh, no message
     for (const Case& c : cases) {
+        env.clock.set(c.now);
         SelectDateRange(m, c.index);
-        EXPECT_EQ(m.dtFrom, c.from) << c.index;
-        EXPECT_EQ(m.dtTo, c.to) << c.index;
+        EXPECT_EQ(m.dtFrom, c.from) << c.index << " on " << c.now.year << "-" << c.now.month;
+        EXPECT_EQ(m.dtTo, (c.index == AnyDates ? DateTime{2999, 12, 31, 0, 0, 0} : c.now)) << c.index;
     }
     m.dtFrom = DateTime{2026, 1, 5, 0, 0, 0};
     m.dtTo = DateTime{2026, 2, 7, 0, 0, 0};

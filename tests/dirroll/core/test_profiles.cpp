@@ -55,7 +55,7 @@ TEST_F(ProfileTest, LineTypesInEitherCase) {
     EXPECT_EQ(m.lstXtn.items(), (std::vector<std::string>{"*.jpg", "JPG"}));
     EXPECT_EQ(m.lvExclude, (std::vector<std::string>{"/tmp/", " with blanks "}));
     EXPECT_EQ(m.dateRangeIndex, LastWeek);
-    EXPECT_EQ(m.dtFrom, now.addDays(-7));
+    EXPECT_EQ(m.dtFrom, (DateTime{2026, 12, 4, 10, 30, 0}));
     EXPECT_EQ(m.dtTo, now);
     EXPECT_FALSE(m.loading);
     EXPECT_EQ(env.read("ff_paths.lis"), "/a/\r\n/b/*\r\n");
@@ -70,14 +70,14 @@ TEST_F(ProfileTest, StartAndEndLineRules) {
         DateTime from, to;
         const char* tip;
     } cases[] = {
-        {"S14\r\nEtoday", LastWeek, now.addDays(-14), now, ""},         // no choice of its own
-        {"S1000", LastWeek, now.addDays(-1000), preset, ""},          // a day count of four digits
+        {"S14\r\nEtoday", LastWeek, {2026, 11, 27, 10, 30, 0}, now, ""}, // no choice of its own
+        {"S1000", LastWeek, {2024, 3, 16, 10, 30, 0}, preset, ""},       // a day count of four digits
         {"S1x00", LastWeek, preset, preset, "tip"},                   // neither count nor date: unchanged
         {"Sxx", LastWeek, now, preset, ""},                           // no number: 0 days
         {"S1\r\nETODAY", TodayOnly, now, now, ""},
-        {"S3\r\nEtoday", Last3Days, now.addDays(-3), now, ""},
-        {"S30\r\nEtoday", LastMonth, now.addDays(-31), now, ""},
-        {"S364\r\nEtoday", LastYear, now.addDays(-365), now, ""},
+        {"S3\r\nEtoday", Last3Days, {2026, 12, 8, 10, 30, 0}, now, ""},
+        {"S30\r\nEtoday", LastMonth, {2026, 11, 10, 10, 30, 0}, now, ""},
+        {"S364\r\nEtoday", LastYear, {2025, 12, 11, 10, 30, 0}, now, ""},
         {"S01/01/1984\r\nE12/31/2999", AnyDates, {1984, 1, 1, 0, 0, 0}, {2999, 12, 31, 0, 0, 0}, "Any Date  "},
         // The pair the old program wrote for Any Dates.
         {"S01/01/1984\r\nE12/31/2020", AnyDates, {1984, 1, 1, 0, 0, 0}, {2999, 12, 31, 0, 0, 0}, "Any Date  "},
@@ -101,6 +101,29 @@ TEST_F(ProfileTest, StartAndEndLineRules) {
     }
     EXPECT_TRUE(env.host.boxes.empty());
     EXPECT_TRUE(m.files.empty()); // selecting a choice while loading refreshes nothing
+}
+
+TEST_F(ProfileTest, StartLinesCountBackAcrossYearEndsAndLeapDays) {
+    struct Case {
+        DateTime now;
+        const char* lines;
+        DateTime from;
+    } cases[] = {
+        {{2027, 1, 5, 8, 0, 0}, "S7\r\nEtoday", {2026, 12, 29, 8, 0, 0}},
+        {{2027, 1, 5, 8, 0, 0}, "S30\r\nEtoday", {2026, 12, 5, 8, 0, 0}},
+        {{2027, 1, 5, 8, 0, 0}, "S364\r\nEtoday", {2026, 1, 5, 8, 0, 0}},
+        {{2028, 3, 1, 9, 15, 0}, "S3\r\nEtoday", {2028, 2, 27, 9, 15, 0}},
+        {{2028, 3, 1, 9, 15, 0}, "S14\r\nEtoday", {2028, 2, 16, 9, 15, 0}},
+        {{2028, 3, 1, 9, 15, 0}, "S30\r\nEtoday", {2028, 1, 30, 9, 15, 0}},
+        {{2028, 3, 1, 9, 15, 0}, "S364\r\nEtoday", {2027, 3, 2, 9, 15, 0}},
+    };
+    for (const Case& c : cases) {
+        env.clock.set(c.now);
+        env.write("d.pro", c.lines);
+        ASSERT_TRUE(LoadProfile(m, env.path("d.pro")));
+        EXPECT_EQ(m.dtFrom, c.from) << c.lines << " on " << c.now.year << "-" << c.now.month;
+        EXPECT_EQ(m.dtTo, c.now) << c.lines;
+    }
 }
 
 TEST_F(ProfileTest, MissingProfileLeavesEmptyLists) {
@@ -398,7 +421,7 @@ TEST_F(ProfileTest, NewProfileClearsTheSpecAndCallsTheEditor) {
         given = name;
         EXPECT_TRUE(w.lstPath.empty());
         EXPECT_FALSE(env.exists("ff_paths.lis"));
-        EXPECT_EQ(w.dtFrom, now.addDays(-14));
+        EXPECT_EQ(w.dtFrom, (DateTime{2026, 11, 27, 10, 30, 0}));
         profile("Made.pro");
         w.txtHiddenProfileName = "Made";
     };

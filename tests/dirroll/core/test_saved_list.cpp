@@ -5,6 +5,7 @@
 #include <csignal>
 #include <dirent.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "dirroll/core/listing.h"
 #include "dirroll/core/main_model.h"
 #include "dirroll/core/saved_list.h"
+#include "support/scoped_restore.h"
 #include "support/test_env.h"
 
 using namespace dr::roll;
@@ -34,14 +36,24 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-FileList::Fields rowOf(const std::string& name, const std::string& path, const std::string& size) {
-    FileList::Fields f{};
-    f[Filename] = name;
-    f[Path] = path;
-    f[Size] = size;
-    f[Type] = "DOC";
-    f[Modified] = "2026-12-09 17:05";
-    return f;
+// A row's texts. The list's fields only view texts, so these must outlive them.
+struct RowTexts {
+    std::array<std::string, kColumns> text;
+    FileList::Fields fields() const {
+        FileList::Fields f{};
+        for (size_t c = 0; c < f.size(); ++c) f[c] = text[c];
+        return f;
+    }
+};
+
+RowTexts rowOf(const std::string& name, const std::string& path, const std::string& size) {
+    RowTexts r;
+    r.text[Filename] = name;
+    r.text[Path] = path;
+    r.text[Size] = size;
+    r.text[Type] = "DOC";
+    r.text[Modified] = "2026-12-09 17:05";
+    return r;
 }
 
 // A record of n fields: field 1 empty, field 2 the name, then the given texts.
@@ -72,7 +84,7 @@ struct Visibility : FileListListener {
 } // namespace
 
 TEST_F(SavedListTest, FormatByteForByte) {
-    for (int i = 0; i < 10; ++i) m.files.append(rowOf("report" + std::to_string(i) + ".doc", "/Docs/", "      1,234"));
+    for (int i = 0; i < 10; ++i) m.files.append(rowOf("report" + std::to_string(i) + ".doc", "/Docs/", "      1,234").fields());
     m.files.setTagged(3, true);
     UpdateFileStatus(m); // a tagged row's own text becomes one blank
     ASSERT_TRUE(SaveListViewToDATFile(m.files, env.path("out.DR")));
@@ -96,13 +108,13 @@ TEST_F(SavedListTest, FormatByteForByte) {
 }
 
 TEST_F(SavedListTest, WritesInTheCurrentSortOrderAndLoadsBack) {
-    m.files.append(rowOf("b.doc", "/x/", "         20"));
-    FileList::Fields f = rowOf("a.mp3", "/y/", "  1,000,000");
-    f[Created] = "2020-01-01 10:00";
-    f[Width] = "640";
-    f[Artist] = "Someone";
-    f[Owner] = "alice";
-    m.files.append(f);
+    m.files.append(rowOf("b.doc", "/x/", "         20").fields());
+    RowTexts f = rowOf("a.mp3", "/y/", "  1,000,000");
+    f.text[Created] = "2020-01-01 10:00";
+    f.text[Width] = "640";
+    f.text[Artist] = "Someone";
+    f.text[Owner] = "alice";
+    m.files.append(f.fields());
     m.files.columnClick(Filename);
     m.files.columnClick(Filename); // ascending: a.mp3 first
     ASSERT_TRUE(SaveListViewToDATFile(m.files, env.path("l.DR")));
@@ -118,12 +130,12 @@ TEST_F(SavedListTest, WritesInTheCurrentSortOrderAndLoadsBack) {
 
 TEST_F(SavedListTest, FieldTextsNeverSplitOrShiftARecord) {
     // Tag values and owners come from file contents and accounts.
-    FileList::Fields f = rowOf("a.mp3", "/m/", "         10");
-    f[Artist] = "one\r\ntwo";
-    f[Title] = "x" + S + "y";
-    f[Album] = "cr\ronly";
-    f[Owner] = "bob";
-    m.files.append(f);
+    RowTexts f = rowOf("a.mp3", "/m/", "         10");
+    f.text[Artist] = "one\r\ntwo";
+    f.text[Title] = "x" + S + "y";
+    f.text[Album] = "cr\ronly";
+    f.text[Owner] = "bob";
+    m.files.append(f.fields());
     ASSERT_TRUE(SaveListViewToDATFile(m.files, env.path("t.DR")));
     const auto ls = lines(env.read("t.DR"));
     ASSERT_EQ(ls.size(), 2u);
@@ -194,7 +206,7 @@ TEST_F(SavedListTest, AnyLineEndLoadsTheSame) {
 }
 
 TEST_F(SavedListTest, WhatIsNotASavedListLoadsNothing) {
-    m.files.append(rowOf("old.doc", "/d/", "1"));
+    m.files.append(rowOf("old.doc", "/d/", "1").fields());
     struct Case { const char* name; std::string content; } cases[] = {
         {"lower.DR", ";dr formatted list\r\n" + record({"", "a", "/d/", "1", "", ""}) + "\r\n"},
         {"empty.DR", ""},
@@ -271,6 +283,7 @@ TEST_F(SavedListTest, HaltWhileLoadingWithYesAndNo) {
 }
 
 TEST_F(SavedListTest, LoadedRowsTakeTheDisplayColourOfTheirFullPath) {
+    drtest::ScopedRestore<FileTypeTable> keep(fileTypeTable());
     env.write("dirroll.INI", "[HowToDisplayFiles]\r\nPicture=GIF,JPG,\r\nColorPicture = &H800080\r\n");
     LoadFileTypeTable();
     env.write("c.DR", ";DR\r\n" + record({"", "a.jpg", "/p/", "1", "JPG", "2026-12-09 17:05"}) + "\r\n" +
@@ -278,12 +291,11 @@ TEST_F(SavedListTest, LoadedRowsTakeTheDisplayColourOfTheirFullPath) {
     ASSERT_EQ(LoadSavedList(m, env.path("c.DR")), LoadResult::Loaded);
     EXPECT_EQ(m.files.colour(0), 0x800080u);
     EXPECT_EQ(m.files.colour(1), 0u);
-    fileTypeTable() = FileTypeTable{};
 }
 
 TEST_F(SavedListTest, AFailedWriteLeavesTheOldListWhole) {
     env.write("keep.DR", list(3));
-    m.files.append(rowOf("x", "/d/", "1"));
+    m.files.append(rowOf("x", "/d/", "1").fields());
     // A folder in the way makes the rename fail after the data was written.
     env.mkdir("blocked.DR/inside");
     EXPECT_FALSE(SaveListViewToDATFile(m.files, env.path("blocked.DR")));
@@ -327,14 +339,14 @@ TEST_F(SavedListTest, TheNextSaveRemovesWhatAKilledSaveLeftBehind) {
     EXPECT_TRUE(dr::isAtomicTempOf("big.DR", hidden()[0]));
     EXPECT_EQ(env.read("big.DR"), list(2));
 
-    m.files.append(rowOf("new.doc", "/d/", "1"));
+    m.files.append(rowOf("new.doc", "/d/", "1").fields());
     ASSERT_TRUE(SaveListViewToDATFile(m.files, env.path("big.DR")));
     EXPECT_TRUE(hidden().empty());
     EXPECT_EQ(lines(env.read("big.DR")).size(), 2u);
 }
 
 TEST_F(SavedListTest, SaveListForClient) {
-    for (int i = 0; i < 1234; ++i) m.files.append(rowOf("f" + std::to_string(i), "/d/", "1"));
+    for (int i = 0; i < 1234; ++i) m.files.append(rowOf("f" + std::to_string(i), "/d/", "1").fields());
     env.host.expectSaveFile(env.path("client.DR"));
     env.host.expectBox(Answer::OK);
     SaveListForClient(m);

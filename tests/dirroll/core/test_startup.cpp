@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "common/ini.h"
-#include "desktop_platform.h"
+#include "support/fake_platform.h"
 #include "dirroll/core/automode.h"
+#include "dirroll/core/file_types.h"
 #include "dirroll/core/main_model.h"
 #include "dirroll/core/startup.h"
+#include "support/scoped_restore.h"
 #include "support/test_env.h"
 
 using namespace dr::roll;
@@ -30,7 +32,8 @@ Lines setupMessages(const drtest::TestEnv& env) {
 
 class StartupTest : public drtest::EnvTest {
 protected:
-    drtest::DesktopPlatform desktop; // no real documents or recent files
+    drtest::FakePlatform desktop; // no real documents or recent files
+    drtest::ScopedRestore<FileTypeTable> table{fileTypeTable()}; // the interactive start loads it
 };
 
 } // namespace
@@ -103,7 +106,7 @@ TEST_F(StartupTest, FirstStartWritesTheDefaultSettingsFileAndProfiles) {
 TEST(StartupExisting, AnExistingSettingsFileIsNeverRewritten) {
     for (const char* name : {"dirroll.INI", "dirroll.ini"}) {
         drtest::TestEnv own;
-        drtest::DesktopPlatform desktop;
+        drtest::FakePlatform desktop;
         own.write(name, "[display]\r\nimgSplitter=5\r\n");
         StartInfo info = startProgram("Documents");
         EXPECT_FALSE(info.createdIni) << name;
@@ -287,7 +290,8 @@ TEST_F(StartupTest, UnattendedRunsReturnTheirStatus) {
 
     // dr-server: with a display and a server window, the window takes over.
     info.mode = StartMode::Server;
-    static int windowRuns = 0;
+    static int windowRuns;
+    windowRuns = 0; // the test may run more than once
     auto window = +[]() { return ++windowRuns, 7; };
     desktop.display = true;
     EXPECT_EQ(runUnattended(info, window), 7);

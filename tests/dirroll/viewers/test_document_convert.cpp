@@ -95,7 +95,12 @@ TEST_F(DocumentTest, ConversionsAreCachedByPathSizeAndTime) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     // A private profile, its address encoded, and a fresh output folder.
     const std::string args = env.read("runs.txt");
-    EXPECT_NE(args.find("-env:UserInstallation=file://" + env.folder() + "/cache%20dir/profile"), std::string::npos);
+    // The test folder's own name holds characters an address encodes ("@", "+").
+    const size_t at = args.find("-env:UserInstallation=file:///");
+    ASSERT_NE(at, std::string::npos);
+    const std::string arg = args.substr(at, args.find_first_of(" \r\n", at) - at); // one argument
+    EXPECT_NE(arg.find("/cache%20dir/profile"), std::string::npos) << arg;
+    EXPECT_EQ(arg.find_first_of("@+"), std::string::npos) << arg;
     EXPECT_NE(args.find("--headless"), std::string::npos);
     EXPECT_EQ(args.find(env.path("report.doc")), std::string::npos); // it reads our copy
 

@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "client/client_fixture.h"
 #include "client/client_settings.h"
-#include "common/forwarding_platform.h"
+#include "support/fake_platform.h"
+#include "support/saved_list_record.h"
 #include "support/test_env.h"
 #include "ui/client/frm_dr_client.h"
 #include "ui/common/page_view.h"
@@ -36,27 +38,6 @@ inline QApplication& qtApp() {
         return new QApplication(argc, argv);
     }();
     return *app;
-}
-
-// Nothing is opened: each target handed to the desktop's opener is recorded.
-class RecordingPlatform : public ForwardingPlatform {
-public:
-    std::vector<std::string> opened;
-    int openDocument(const std::string& target, const std::string&) override {
-        opened.push_back(target);
-        return dr::launch::kOk;
-    }
-};
-
-// One saved-list record: 14 fields, each followed by character 31.
-inline std::string listRecord(const std::string& name, const std::string& folder, const std::string& modified,
-                              const std::string& owner = "", const std::string& size = "      1,234") {
-    const std::string s = "\x1f";
-    std::string type = name.substr(name.rfind('.') == std::string::npos ? name.size() : name.rfind('.') + 1);
-    for (char& c : type) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    std::string line = s + name + s + folder + s + size + s + type + s + modified + s;
-    for (int f = 7; f <= 13; ++f) line += s;
-    return line + owner + s;
 }
 
 inline void pressEnter(QWidget* w) {
@@ -140,7 +121,7 @@ protected:
         age(name, ageDays);
     }
     void age(const std::string& name, int days, int hour = 9) {
-        dr::DateTime t = env.clock.now().addDays(-days);
+        dr::DateTime t = daysBefore(env.clock.now(), days);
         t.hour = hour;
         t.minute = t.second = 0;
         setFileTime(env.path(name), t);
@@ -148,8 +129,8 @@ protected:
     std::string page() const { return env.read("results.htm"); }
     std::string lastCaption() const { return env.host.captions.empty() ? "" : env.host.captions.back(); }
 
-    TestEnv env{drtest::kTestNow, "dr-client"};
-    RecordingPlatform platform;
+    TestEnv env{drtest::kTestNow, "dr-client", kSearchWords};
+    FakePlatform platform; // records what would be opened
     std::unique_ptr<dr::ui::frmDRClient> window;
     bool started = false;
     std::vector<std::string> dialogs;     // objectName of each dialog shown

@@ -32,9 +32,9 @@ protected:
         docs = file("docs/budget-2026.xls");
         file("docs/budget-notes.txt");
         file("docs/holiday.jpg");
-        writeList("work.DR", {listRecord("budget-2026.xls", docs, "2026-12-09 17:05", "tester"),
-                              listRecord("budget-notes.txt", docs, "2026-12-01 08:00", "anna"),
-                              listRecord("holiday.jpg", docs, "2025-07-01 12:00", "tester")});
+        writeList("work.DR", {drRecord("budget-2026.xls", docs, "      1,234", "2026-12-09 17:05", "tester"),
+                              drRecord("budget-notes.txt", docs, "      1,234", "2026-12-01 08:00", "anna"),
+                              drRecord("holiday.jpg", docs, "      1,234", "2025-07-01 12:00", "tester")});
     }
     std::string docs;
 };
@@ -87,7 +87,7 @@ TEST_F(SearchWindowTest, ControlsStandAtTheirDesignPlaces) {
     }
     EXPECT_EQ(w.findChild<QComboBox*>("cmbDirroll"), w.cmbDirroll);
     EXPECT_EQ(w.findChild<QLabel*>("Label3(2)"), w.Label3[2]);
-    EXPECT_EQ(w.windowTitle().toStdString(), frmDRClient::kCaption);
+    EXPECT_EQ(w.windowTitle().toStdString(), "Findwright      [Quendal Software's Dirroll Client v3]");
     EXPECT_EQ(w.cmbDirroll->currentText(), "work");
     EXPECT_EQ(w.cmbUser->currentText(), "[any user]");
     EXPECT_EQ(w.cmbDateRange->currentText(), "At any time");
@@ -204,9 +204,9 @@ TEST_F(ClientWindowTest, YesterdaysReportFindsTheDateTextInTheListLines) {
     std::string docs = file("docs/minutes.doc");
     file("docs/agenda.doc");
     std::string dated = file("docs/2026-12-10/scan.pdf");
-    writeList("work.DR", {listRecord("minutes.doc", docs, "2026-12-10 08:15"),
-                          listRecord("agenda.doc", docs, "2026-12-09 17:05"),
-                          listRecord("scan.pdf", dated, "2026-11-02 10:00")});
+    writeList("work.DR", {drRecord("minutes.doc", docs, "      1,234", "2026-12-10 08:15"),
+                          drRecord("agenda.doc", docs, "      1,234", "2026-12-09 17:05"),
+                          drRecord("scan.pdf", dated, "      1,234", "2026-11-02 10:00")});
     frmDRClient& w = start();
     w.mnuReportDefault[1]->trigger();
     EXPECT_EQ(w.searchesRun(), 1);
@@ -221,7 +221,7 @@ TEST_F(ClientWindowTest, YesterdaysReportFindsTheDateTextInTheListLines) {
 
 TEST_F(ClientWindowTest, YesterdaysReportOnAnOutOfDateListOnlyShowsItsMessage) {
     std::string docs = file("docs/minutes.doc");
-    writeList("work.DR", {listRecord("minutes.doc", docs, "2026-12-10 08:15")}, 4);
+    writeList("work.DR", {drRecord("minutes.doc", docs, "      1,234", "2026-12-10 08:15")}, 4);
     frmDRClient& w = start();
     EXPECT_TRUE(w.cmbDirroll->toolTip().endsWith("(OUT OF DATE)"));
     w.txtFind->setText("kept");
@@ -237,10 +237,10 @@ TEST_F(ClientWindowTest, YesterdaysReportOnAnOutOfDateListOnlyShowsItsMessage) {
 TEST_F(ClientWindowTest, LastWeeksReportSearchesForTheLoginName) {
     std::string docs = file("docs/mine.doc");
     for (const char* n : {"shared.doc", "theirs.doc", "old-mine.doc"}) file(std::string("docs/") + n);
-    writeList("work.DR", {listRecord("mine.doc", docs, "2026-12-09 17:05", "tester"),
-                          listRecord("shared.doc", docs, "2026-12-08 09:00", "EVERYONE"),
-                          listRecord("theirs.doc", docs, "2026-12-09 17:05", "anna"),
-                          listRecord("old-mine.doc", docs, "2026-11-01 09:00", "tester")});
+    writeList("work.DR", {drRecord("mine.doc", docs, "      1,234", "2026-12-09 17:05", "tester"),
+                          drRecord("shared.doc", docs, "      1,234", "2026-12-08 09:00", "EVERYONE"),
+                          drRecord("theirs.doc", docs, "      1,234", "2026-12-09 17:05", "anna"),
+                          drRecord("old-mine.doc", docs, "      1,234", "2026-11-01 09:00", "tester")});
     frmDRClient& w = start();
     w.txtFind->setText("leftover");
     w.mnuReportDefault[0]->trigger();
@@ -257,8 +257,8 @@ TEST_F(ClientWindowTest, OldDocumentsReport) {
     std::string docs = file("docs/old.doc");
     file("docs/old.txt");
     file("docs/new.doc");
-    writeList("work.DR", {listRecord("old.doc", docs, "2024-03-01 09:00"), listRecord("old.txt", docs, "2024-03-01 09:00"),
-                          listRecord("new.doc", docs, "2026-12-01 09:00")});
+    writeList("work.DR", {drRecord("old.doc", docs, "      1,234", "2024-03-01 09:00"), drRecord("old.txt", docs, "      1,234", "2024-03-01 09:00"),
+                          drRecord("new.doc", docs, "      1,234", "2026-12-01 09:00")});
     frmDRClient& w = start();
     w.mnuReportDefault[2]->trigger();
     EXPECT_EQ(w.cmbType->currentText(), "Documents");
@@ -374,7 +374,7 @@ TEST_F(SearchWindowTest, HelpMenuEntries) {
     w.mnuHelpContact->trigger();
     ASSERT_EQ(platform.opened.size(), 2u);
     EXPECT_EQ(platform.opened[0], env.path("help-dr-client.html"));
-    EXPECT_EQ(platform.opened[1], std::string("mailto:") + frmDRClient::kSupportMail + "?subject=Dirroller_v3.4");
+    EXPECT_EQ(platform.opened[1], "mailto:support@quendal.example?subject=Dirroller_v3.4");
 
     onDialog = [](QDialog& d) {
         auto* about = qobject_cast<dr::ui::frmAboutDirroll*>(&d);
@@ -396,8 +396,9 @@ TEST_F(SearchWindowTest, HelpFallsBackToTheMainProgramsPageThenOnline) {
     std::remove(env.path("help-dirroll.html").c_str());
     w.mnuHelpContents->trigger();
     w.mnuToolsLaunch->trigger();
-    EXPECT_EQ(platform.opened, (std::vector<std::string>{env.path("help-dirroll.html"), frmDRClient::kOnlineHelp,
-                                                         env.path("dirroll")}));
+    EXPECT_EQ(platform.opened,
+              (std::vector<std::string>{env.path("help-dirroll.html"),
+                                        "https://www.quendal.example/dirroller/client-help", env.path("dirroll")}));
 }
 
 TEST_F(SearchWindowTest, ExitStoresTheWindowPlacement) {
@@ -453,11 +454,11 @@ TEST_F(ClientWindowTest, NoListsInAFullInstallStartsTheMainProgramAndEnds) {
 TEST_F(ClientWindowTest, ServerUpdateCopiesListsAndCountsThemInTheCaption) {
     std::string docs = file("docs/a.txt");
     env.mkdir("server");
-    for (const char* n : {"server/alpha.DR", "server/beta.DR"}) writeList(n, {listRecord("a.txt", docs, "2026-12-10 10:00")});
+    for (const char* n : {"server/alpha.DR", "server/beta.DR"}) writeList(n, {drRecord("a.txt", docs, "      1,234", "2026-12-10 10:00")});
     env.write("dr-client.ini", "[general]\r\nUpdateServer=1\r\nServerUpdatePath=" + env.path("server") + "\r\n");
     frmDRClient& w = start();
     ASSERT_TRUE(started);
-    EXPECT_EQ(w.windowTitle().toStdString(), std::string(frmDRClient::kCaption) + "   ( 2 updates)");
+    EXPECT_EQ(w.windowTitle().toStdString(), "Findwright      [Quendal Software's Dirroll Client v3]   ( 2 updates)");
     EXPECT_EQ(w.cmbDirroll->count(), 2);
     EXPECT_TRUE(env.exists("alpha.DR"));
     EXPECT_TRUE(env.host.boxes.empty());

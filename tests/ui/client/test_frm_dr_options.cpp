@@ -46,7 +46,7 @@ TEST_F(ClientWindowTest, MaxResultsTypedAsTwoHundredFiftyIsStoredAndLimitsTheNex
         char name[32];
         std::snprintf(name, sizeof name, "report%03d.txt", i);
         std::string folder = file(std::string("docs/") + name);
-        records.push_back(listRecord(name, folder, "2026-12-09 17:05"));
+        records.push_back(drRecord(name, folder, "      1,234", "2026-12-09 17:05"));
     }
     writeList("work.DR", records);
     frmDRClient& w = start();
@@ -103,9 +103,9 @@ TEST_F(ClientWindowTest, OptionsShowTheSettingsAndCancelWritesNothing) {
 
 TEST_F(ClientWindowTest, ChosenFileBecomesTheListOfTheNextSearch) {
     std::string docs = file("docs/alpha.txt");
-    writeList("work.DR", {listRecord("alpha.txt", docs, "2026-12-09 17:05")});
-    writeList("lists/other.DR", {listRecord("alpha.txt", docs, "2026-12-09 17:05"),
-                                 listRecord("alpha.txt", docs, "2026-12-09 17:06")});
+    writeList("work.DR", {drRecord("alpha.txt", docs, "      1,234", "2026-12-09 17:05")});
+    writeList("lists/other.DR", {drRecord("alpha.txt", docs, "      1,234", "2026-12-09 17:05"),
+                                 drRecord("alpha.txt", docs, "      1,234", "2026-12-09 17:06")});
     frmDRClient& w = start();
     onDialog = options([this](frmDROptions& d) {
         QTreeWidgetItem* row = rowOf(d.lvwFiles, env.path("lists/other.DR"));

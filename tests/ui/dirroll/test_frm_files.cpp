@@ -400,7 +400,7 @@ TEST_F(WindowTest, OneClickShowsItsRowOnce) {
 
 TEST_F(WindowTest, ColumnPresetsAndAutoSize) {
     writeProfile("Names", "data");
-    writeSavedList("Names", {{"abcdefghij", "/d/", 1}, {"x", "/d/", 1}});
+    writeSavedList("Names", {{"abcdef.txt", "/d/", 1}, {"x.txt", "/d/", 1}});
     start();
     QHeaderView* hh = w->lvwFiles->horizontalHeader();
     w->mnuOptionsDefaultColumns->trigger();

@@ -6,6 +6,7 @@
 
 #include "common/runtime.h"
 #include "dirroll/core/startup.h"
+#include "support/saved_list_record.h"
 #include "ui/common/qt_host.h"
 #include "ui/common/twips.h"
 
@@ -26,9 +27,6 @@ QApplication& qtApp() {
 void settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
-
-WindowPlatform::WindowPlatform() : real_(dr::makeNativePlatform()) { dr::setPlatform(this); }
-WindowPlatform::~WindowPlatform() { dr::setPlatform(nullptr); }
 
 WindowTest::WindowTest() {
     qtApp();
@@ -78,15 +76,9 @@ void WindowTest::makeFiles(const std::string& folder, const std::vector<std::pai
 
 void WindowTest::writeSavedList(const std::string& profile,
                                 const std::vector<std::tuple<std::string, std::string, int>>& rows) {
-    std::string text = ";DR formatted list of files created by Dirroller - Thu, 10/12/2026 09:00:00\r\n";
-    const char sep = '\x1f';
-    for (auto& [name, folder, size] : rows) {
-        text += std::string(1, sep) + name + sep + folder + sep + std::to_string(size) + sep + "TXT" + sep +
-                "2026-12-10 09:15" + sep;
-        for (int i = 0; i < 8; ++i) text += sep;
-        text += "\r\n";
-    }
-    env.write(profile + ".DR", text);
+    std::vector<std::string> records;
+    for (auto& [name, folder, size] : rows) records.push_back(drRecord(name, folder, std::to_string(size), "2026-12-10 09:15"));
+    env.write(profile + ".DR", drList(records));
 }
 
 void WindowTest::chooseProfile(const std::string& name) {

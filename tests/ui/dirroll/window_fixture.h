@@ -8,7 +8,9 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/platform.h"
+#include "dirroll/core/file_types.h"
+#include "support/fake_platform.h"
+#include "support/scoped_restore.h"
 #include "support/test_env.h"
 #include "ui/dirroll/frm_files.h"
 
@@ -17,47 +19,6 @@ namespace drtest {
 QApplication& qtApp();
 // Lets queued events (resizes, timers) run.
 void settle();
-
-// The native platform, except that documents and programs are only recorded
-// and the recent documents are the test's.
-class WindowPlatform : public dr::Platform {
-public:
-    WindowPlatform();
-    ~WindowPlatform() override;
-
-    std::vector<std::string> recent;
-    std::vector<std::string> opened;                 // targets of openDocument
-    std::vector<std::vector<std::string>> started;   // startProgram calls
-
-    std::string executablePath() override { return real_->executablePath(); }
-    std::string programFolder() override { return real_->programFolder(); }
-    std::string userName() override { return "tester"; }
-    std::string computerName() override { return "testpc"; }
-    std::string specialFolder(dr::SpecialFolder) override { return ""; }
-    std::vector<std::string> recentDocuments() override { return recent; }
-    bool fileStat(const std::string& p, dr::FileStat& out, bool noFollow = false) override {
-        return real_->fileStat(p, out, noFollow);
-    }
-    std::string accountName(uint32_t uid) override { return real_->accountName(uid); }
-    std::string fileOwner(const std::string& p, bool& ok) override { return real_->fileOwner(p, ok); }
-    std::vector<dr::Volume> volumes() override { return real_->volumes(); }
-    bool listFolder(const std::string& f, bool withStat, const std::function<bool(const DirEntry&)>& fn) override {
-        return real_->listFolder(f, withStat, fn);
-    }
-    int openDocument(const std::string& target, const std::string&) override {
-        opened.push_back(target);
-        return dr::launch::kOk;
-    }
-    bool startProgram(const std::vector<std::string>& argv) override {
-        started.push_back(argv);
-        return true;
-    }
-    int runProgramAndWait(const std::vector<std::string>&, const std::function<void()>&) override { return -1; }
-    bool hasDisplay() override { return false; }
-
-private:
-    std::unique_ptr<dr::Platform> real_;
-};
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -85,7 +46,8 @@ protected:
     std::string panel(int i) const;
 
     TestEnv env;
-    WindowPlatform plat;
+    ScopedRestore<dr::roll::FileTypeTable> table{dr::roll::fileTypeTable()}; // the window's start loads it
+    FakePlatform plat; // records documents and programs; the recent documents are the test's
     std::unique_ptr<dr::ui::frmFiles> w;
 };
 
