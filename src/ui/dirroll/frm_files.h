@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ class QTableView;
 class QToolButton;
 class QTreeView;
 
+namespace dr {
+class WorkFolder;
+}
+
 namespace dr::ui {
 
 class FilesTableModel;
@@ -44,6 +49,7 @@ class TextListModel;
 class TextPane;
 class PicturePane;
 class PageView;
+class DocumentPane;
 class frmFileTypes;
 class frmFileBatchCreator;
 
@@ -89,6 +95,7 @@ public:
     TextPane* txtFile = nullptr;
     PicturePane* picFile = nullptr;
     PageView* WebBrowser1 = nullptr;
+    DocumentPane* oleDoc = nullptr; // documents (mode 6)
     QMenu *pText = nullptr, *pPic = nullptr; // the panes' pop-up menus
     QAction *mnuPopUpTextCopyAll = nullptr, *mnuPopUpTextCopySelected = nullptr, *mnuPopUpTextCopyName = nullptr,
             *mnuPopUpTextWrapText = nullptr, *mnuPopUpTextFontUp = nullptr, *mnuPopUpTextFontDown = nullptr,
@@ -286,6 +293,7 @@ private:
     void buildPopUps();
     void joinHost();
     void buildViewers();
+    void showProducedText(int mode); // strings (mode 4) or details (mode 5) in the text pane
     void placeViewers(int64_t left, int64_t top, int64_t width, int64_t height);
     void copyToClipboard(const QString& text, bool cut);
     void arrangePanel();
@@ -325,6 +333,7 @@ private:
     int lastRow_ = -1;
     int popUpRow_ = -1; // the row of the list that opened mnuPopUpPaths
     dr::roll::ChronalSettings chronal_;
+    std::shared_ptr<dr::WorkFolder> stringsWork_; // the strings shown, in a private work file
     std::array<int64_t, 4> paneRect_{}; // left, top, width, height of the viewer area (twips)
     QElapsedTimer statusPainted_;
     QElapsedTimer statusShown_;

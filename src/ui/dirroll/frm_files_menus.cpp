@@ -155,7 +155,7 @@ void frmFiles::buildMenus() {
         {&mnuDisplay[3], "mnuDisplay_3", "View as &Web Page", Qt::Key_F7, Later},
         {&mnuDisplay[4], "mnuDisplay_4", "View &String Content", Qt::Key_F8, Later},
         {&mnuDisplay[5], "mnuDisplay_5", "View Details / History", Qt::Key_F9, Later},
-        {&mnuDisplay[6], "mnuDisplay_6", "View as &OLE (Doc , Xls)", {}, Later},
+        {&mnuDisplay[6], "mnuDisplay_6", "View as &OLE (Doc , Xls)", {}, 0},
         kHiddenSeparator,
         {&mnuDisplayAutoSizeColumn, "mnuDisplayAutoSizeColumn", "&Auto Size Column headers", {}, 0,
          [this] { autoSizeColumns(); }},

@@ -20,11 +20,16 @@
 #include "dirroll/core/file_types.h"
 #include "dirroll/core/profiles.h"
 #include "dirroll/core/startup.h"
+#include "dirroll/viewers/details_view.h"
+#include "dirroll/viewers/document_convert.h"
+#include "dirroll/viewers/strings_view.h"
+#include "dirroll/viewers/view_gate.h"
 #include "dirroll/viewers/viewer_plan.h"
 #include "ui/common/page_view.h"
 #include "ui/common/qt_host.h"
 #include "ui/common/twips.h"
 #include "ui/dirroll/frm_files.h"
+#include "ui/dirroll/viewers/document_pane.h"
 #include "ui/dirroll/viewers/frm_file_types.h"
 #include "ui/dirroll/viewers/lazy_text_view.h"
 #include "ui/dirroll/viewers/picture_pane.h"
@@ -80,7 +85,11 @@ void frmFiles::buildViewers() {
     WebBrowser1->hide();
 
     // The Display menu's modes with their panes in this build; documents come later.
-    for (int i = 0; i < 6; ++i) {
+    oleDoc = new DocumentPane(central_);
+    oleDoc->setObjectName("oleDoc");
+    oleDoc->hide();
+
+    for (int i = 0; i <= kModeOle; ++i) {
         QAction* a = mnuDisplay[static_cast<size_t>(i)];
         a->setVisible(true);
         connect(a, &QAction::triggered, this, [this, i] { chooseViewMode(i); });
@@ -196,6 +205,7 @@ void frmFiles::placeViewers(int64_t left, int64_t top, int64_t width, int64_t he
     const int64_t lower = caption ? 20 : 0;
     put(picFile, left, top + caption + lower, width, height - caption - lower);
     put(WebBrowser1, left, top + caption + lower, width, height - caption - lower);
+    put(oleDoc, left, top + caption + lower, width, height - caption - lower);
 }
 
 void frmFiles::SelectDisplayMode(int mode) {
@@ -206,11 +216,15 @@ void frmFiles::SelectDisplayMode(int mode) {
     // A pane that is hidden lets go of its file; the one shown takes the new one.
     auto only = [&](QWidget* shown) {
         for (QWidget* w : {static_cast<QWidget*>(txtFile), static_cast<QWidget*>(picFile),
-                           static_cast<QWidget*>(WebBrowser1)})
+                           static_cast<QWidget*>(WebBrowser1), static_cast<QWidget*>(oleDoc)})
             if (w != shown) w->hide();
-        if (shown != txtFile) txtFile->clear();
+        if (shown != txtFile) {
+            txtFile->clear();
+            stringsWork_.reset();
+        }
         if (shown != picFile) picFile->clear();
         if (shown != WebBrowser1) WebBrowser1->navigate(PageView::kBlank);
+        if (shown != oleDoc) oleDoc->clear();
         shown->show();
     };
     switch (plan.pane) {
@@ -237,11 +251,42 @@ void frmFiles::SelectDisplayMode(int mode) {
         }
         break;
     case Pane::None:
-        only(txtFile);
-        txtFile->clear();
+        if (mode == kModeOle) {
+            only(oleDoc);
+            oleDoc->clear();
+            // A file not named as a document asks first; No leaves the pane empty.
+            if (!none && ConfirmDocumentView(currentFile))
+                oleDoc->showDocument(qs(currentFile), mnuOptionsOleQuick->isChecked());
+        } else {
+            only(txtFile);
+            txtFile->clear();
+            stringsWork_.reset();
+            if (!none) showProducedText(mode);
+        }
         if (showOtherMode) showOtherMode(mode);
         break;
     }
+}
+
+// Strings and details let window events run while they work: the gate takes
+// a click made meanwhile after the current one, and drops the stale result.
+void frmFiles::showProducedText(int mode) {
+    viewGate().request(currentFile, [this, mode](const std::string& path) {
+        if (mode == kModeStrings) {
+            StringsFile out = ExtractStringsToFile(path);
+            if (out.path.empty() || viewGate().stale()) return;
+            stringsWork_ = out.folder; // the work file lives while it is shown
+            txtFile->setFixedFont(true);
+            txtFile->loadFile(out.path, PlanDisplay(kModeFixedText, out.path));
+        } else {
+            DetailsOptions opts;
+            opts.withHistory = mnuOptionsShowHistory->isChecked();
+            std::optional<std::string> report = DetailsReport(path, opts);
+            if (!report || viewGate().stale()) return;
+            txtFile->setFixedFont(false);
+            txtFile->setText(QString::fromUtf8(report->data(), static_cast<qsizetype>(report->size())));
+        }
+    });
 }
 
 void frmFiles::LoadBrowserDoc(const std::string& file, PageView* browser) {

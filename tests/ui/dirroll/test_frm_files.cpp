@@ -657,8 +657,7 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
         EXPECT_EQ(c.a->text().toStdString(), c.text);
         EXPECT_EQ(c.a->shortcut(), c.keys) << c.text;
     }
-    for (QAction* later : {w->mnuDisplay[6]})
-        EXPECT_FALSE(w->entryShown(later)) << later->text().toStdString();
+    EXPECT_TRUE(w->entryShown(w->mnuDisplay[6])) << "every display mode has its pane";
     EXPECT_TRUE(w->mnuTags->menuAction()->isVisible());
     EXPECT_FALSE(w->mnuListRefreshClearExcluded->isEnabled());
     EXPECT_TRUE(w->cmdEditProfile->isVisible());
@@ -691,7 +690,7 @@ TEST_F(WindowTest, MenuEntriesShortcutsAndHiddenLaterFeatures) {
                                                 "mnuSearchFindNext"}));
     EXPECT_EQ(shown(w->mnuDisplayMenu),
               (QStringList{"mnuDisplay_0", "mnuDisplay_1", "mnuDisplay_2", "mnuDisplay_3", "mnuDisplay_4",
-                           "mnuDisplay_5", "-", "mnuDisplayAutoSizeColumn", "mnuDisplayExtraInfo"}));
+                           "mnuDisplay_5", "mnuDisplay_6", "-", "mnuDisplayAutoSizeColumn", "mnuDisplayExtraInfo"}));
     EXPECT_EQ(shown(w->mnuOptions),
               (QStringList{"mnuOptionsViewSpecs", "mnuOptionsViewActualPaths", "mnuOptionsViewThin",
                            "mnuOptionsPauseAutoRefresh", "-", "mnuOptionsDefaultColumns", "mnuOptionsColumnTypes", "-",

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -32,6 +33,7 @@
 #include "ui/common/qt_host.h"
 #include "ui/common/twips.h"
 #include "ui/dirroll/files_table_model.h"
+#include "ui/dirroll/viewers/document_pane.h"
 #include "ui/dirroll/viewers/frm_file_types.h"
 #include "ui/dirroll/viewers/lazy_text_view.h"
 #include "ui/dirroll/viewers/picture_pane.h"
@@ -511,4 +513,46 @@ TEST_F(ViewerTest, FileTypesDialogRoundTripKeepsEveryOtherByte) {
     // The table is read again: the file now shows as a picture.
     click("a.xyz");
     EXPECT_EQ(w->cmbView->currentIndex(), roll::kModePicture);
+}
+
+TEST_F(ViewerTest, StringsDetailsAndDocumentsShowInTheirPanes) {
+    put("prog.bin", std::string("\x01\x02", 2) + "hello strings" + std::string("\x00\x03", 2) + "second run\n");
+    put("notes.txt", "plain words");
+    env.mkdir("v");
+    {
+        QPdfWriter pdf(qs(path("doc.pdf")));
+        QPainter p(&pdf);
+        p.drawText(200, 200, "page one");
+    }
+    startWith({"prog.bin", "notes.txt", "doc.pdf"});
+    click("prog.bin");
+
+    w->mnuDisplay[4]->trigger(); // F8: the printable runs, one a line
+    EXPECT_EQ(shown(), Shown::Text);
+    EXPECT_TRUE(plainText().contains("hello strings")) << plainText().toStdString();
+    EXPECT_TRUE(plainText().contains("second run"));
+    EXPECT_FALSE(w->oleDoc->isVisible());
+
+    w->mnuDisplay[5]->trigger(); // F9: the details report
+    EXPECT_EQ(shown(), Shown::Text);
+    EXPECT_TRUE(plainText().startsWith("  File Details")) << plainText().toStdString();
+    EXPECT_TRUE(plainText().contains("Filename = prog.bin"));
+    EXPECT_FALSE(plainText().contains("hello strings")) << "nothing of the strings view stays";
+
+    // A file not named as a document asks first; No leaves the document pane empty.
+    click("notes.txt");
+    env.host.expectBox(Answer::No, "view this file as an OLE object");
+    w->mnuDisplay[6]->trigger();
+    EXPECT_TRUE(w->oleDoc->isVisible());
+    EXPECT_FALSE(w->txtFile->isVisible());
+    EXPECT_TRUE(w->oleDoc->currentPath().isEmpty());
+
+    click("doc.pdf");
+    env.host.expectBox(Answer::Yes, "view this file as an OLE object");
+    w->mnuDisplay[6]->trigger();
+    settle();
+    EXPECT_TRUE(w->oleDoc->isVisible());
+    EXPECT_EQ(ss(w->oleDoc->currentPath()), path("doc.pdf"));
+    EXPECT_GE(w->oleDoc->pageCount(), 1);
+    EXPECT_TRUE(env.host.scriptUsedUp());
 }
