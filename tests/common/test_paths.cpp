@@ -14,7 +14,6 @@
 #include "common/format.h"
 #include "common/listrules.h"
 #include "common/paths.h"
-#include "common/forwarding_platform.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
 
@@ -94,33 +93,6 @@ TEST_F(PathsTest, ProbeNeverTouchesWhatBearsTheProgramsName) {
     EXPECT_EQ(env.read("victim"), "precious");
     EXPECT_EQ(env.read("withlink/dirroll.tmp"), "precious");
 }
-
-class FakeFolders : public drtest::ForwardingPlatform {
-public:
-    std::map<SpecialFolder, std::string> folders;
-    std::set<std::string> unreadable;
-    std::map<std::string, std::string> sameAs; // path -> the folder it is mounted from
-    bool fileStat(const std::string& p, FileStat& out, bool noFollow = false) override {
-        auto it = sameAs.find(p);
-        return real_->fileStat(it == sameAs.end() ? p : it->second, out, noFollow);
-    }
-    std::string specialFolder(SpecialFolder w) override {
-        auto it = folders.find(w);
-        return it == folders.end() ? std::string() : it->second;
-    }
-    bool listFolder(const std::string& f, bool withStat, const std::function<bool(const DirEntry&)>& fn) override {
-        if (unreadable.count(f)) return false;
-        return real_->listFolder(f, withStat, fn);
-    }
-    bool listFolderWhy(const std::string& f, bool withStat, const std::function<bool(const DirEntry&)>& fn,
-                       std::string& why) override {
-        if (unreadable.count(f)) {
-            why = "Permission denied";
-            return false;
-        }
-        return real_->listFolderWhy(f, withStat, fn, why);
-    }
-};
 
 TEST_F(PathsTest, SpecialFoldersComeWithoutTrailingSeparator) {
     drtest::FakePlatform fake;

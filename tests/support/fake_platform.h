@@ -34,6 +34,8 @@ public:
 
     // What would have been opened (target and parameters), started or waited for.
     std::vector<std::string> opened, openParams;
+    // What went to the desktop's opener alone (never started as a program).
+    std::vector<std::string> openedWithOpener;
     std::vector<std::vector<std::string>> started, waited;
     int openResult = dr::launch::kOk;
     bool startResult = true;
@@ -68,6 +70,10 @@ public:
     bool listFolderWhy(const std::string& folder, bool withStat, const std::function<bool(const DirEntry&)>& fn,
                        std::string& why) override;
     int openDocument(const std::string& target, const std::string& params) override;
+    int openWithOpener(const std::string& target) override {
+        openedWithOpener.push_back(target);
+        return openResult;
+    }
     bool startProgram(const std::vector<std::string>& argv) override;
     int runProgramAndWait(const std::vector<std::string>& argv, const std::function<void()>& pump) override;
     bool hasDisplay() override { return display; }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/forwarding_platform.h"
+#include "support/fake_platform.h"
 #include "common/text.h"
 #include "dirroll/core/listing.h"
 #include "dirroll/core/main_model.h"
@@ -18,36 +18,26 @@ using dr::Answer;
 
 namespace {
 
-// One volume below the test folder; "vol/other" plays a second mount inside it.
-class VolumePlatform : public drtest::ForwardingPlatform {
-public:
-    std::string root, otherMount;
-    std::vector<std::string> opened;
-    std::vector<dr::Volume> volumes() override {
+class DriveReportTest : public drtest::EnvTest {
+protected:
+    DriveReportTest() {
+        // One volume below the test folder; "vol/other" plays a second mount
+        // inside it, with the same device number: only the mount id tells
+        // them apart (btrfs subvolumes).
+        root = env.path("vol") + "/";
+        const std::string otherMount = env.path("vol/other");
         dr::Volume v;
         v.root = root;
         v.device = "/dev/test";
         v.fsType = "ext4";
         v.type = dr::DriveType::Fixed;
-        return {v};
-    }
-    bool fileStat(const std::string& p, dr::FileStat& out, bool noFollow) override {
-        bool ok = real_->fileStat(p, out, noFollow);
-        // Same device number on both: only the mount id tells them apart (btrfs subvolumes).
-        if (ok) out.mountId = p.rfind(otherMount, 0) == 0 ? 77 : 42;
-        return ok;
-    }
-    int openDocument(const std::string& target, const std::string&) override {
-        opened.push_back(target);
-        return dr::launch::kOk;
-    }
-};
-
-class DriveReportTest : public drtest::EnvTest {
-protected:
-    DriveReportTest() {
-        plat.root = env.path("vol") + "/";
-        plat.otherMount = env.path("vol/other");
+        plat.volumeList = {v};
+        plat.useVolumeList = true;
+        plat.stat = [this, otherMount](const std::string& p, dr::FileStat& out, bool noFollow) {
+            bool ok = plat.real().fileStat(p, out, noFollow);
+            if (ok) out.mountId = p.rfind(otherMount, 0) == 0 ? 77 : 42;
+            return ok;
+        };
         env.write("vol/my.dir/README", "12345");
         env.write("vol/a,\"b\".txt", "ab");
         env.write("vol/=cmd.csv", "");
@@ -55,9 +45,10 @@ protected:
     }
     dr::Volume drive() { return plat.volumes().front(); }
     std::string reportName(int n = 1) {
-        return DriveReportName(env.folder(), plat.root, drtest::kTestNow, n);
+        return DriveReportName(env.folder(), root, drtest::kTestNow, n);
     }
-    VolumePlatform plat;
+    drtest::FakePlatform plat;
+    std::string root;
     MainModel m;
 };
 
@@ -87,7 +78,7 @@ TEST_F(DriveReportTest, ReportListsTheVolumeOnlyAndLeavesTheRowsUntagged) {
 
     const std::string owner = dr::platform().accountName(::getuid());
     const std::string date = "\"2026/12/11 10:30:00\"";
-    const std::string v = plat.root;
+    const std::string v = root;
     std::vector<std::string> lines = drtest::crlfLines(drtest::readFile(r.path));
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "\"Full Path and Filename\",\"Filename\",\"Path\",\"Xtn\",\"Size\",\"Date\",\"Owner\"");
@@ -146,7 +137,7 @@ TEST_F(DriveReportTest, AReportThatCannotBeWrittenIsReportedNeverFinished) {
 TEST_F(DriveReportTest, AFileGoneSinceTheScanHasSizeMinusOne) {
     std::string line;
     appendDriveReportLine(line, env.path("vol/vanished.txt"));
-    const std::string v = plat.root;
+    const std::string v = root;
     EXPECT_EQ(line, "\"" + v + "vanished.txt\",\"vanished.txt\",\"" + v + "\",\"txt\",\"-1\",\"\",\"\"\r\n");
 }
 

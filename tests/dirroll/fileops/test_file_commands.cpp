@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/forwarding_platform.h"
+#include "support/fake_platform.h"
 #include "dirroll/fileops/file_commands.h"
 #include "fileops_fixture.h"
 #include "support/system_fixtures.h"
@@ -136,38 +136,25 @@ TEST_F(CommandsTest, MoveReportsMissingSourceOrFolderAndMovesWithoutReplacing) {
     EXPECT_EQ(names(), (std::vector<std::string>{"a.txt"})); // the refreshed list of e
 }
 
-class OpenerPlatform : public drtest::ForwardingPlatform {
-public:
-    std::vector<std::string> documents, opened, shown;
-    int openDocument(const std::string& t, const std::string&) override {
-        documents.push_back(t);
-        return dr::launch::kOk;
-    }
-    int openWithOpener(const std::string& t) override {
-        opened.push_back(t);
-        return dr::launch::kOk;
-    }
-};
-
 TEST_F(CommandsTest, DoubleClickOpensThroughTheOpenerAndTheFolderViewKeepsTheRoot) {
-    OpenerPlatform plat;
+    drtest::FakePlatform plat;
     const std::string tool = addFile("d/tool.sh", "#!/bin/sh\necho started\n");
     ASSERT_EQ(::chmod(tool.c_str(), 0755), 0);
     LaunchRowFile(m, 0);
-    EXPECT_EQ(plat.opened, (std::vector<std::string>{tool}));
-    EXPECT_TRUE(plat.documents.empty()) << "never started as a program";
+    EXPECT_EQ(plat.openedWithOpener, (std::vector<std::string>{tool}));
+    EXPECT_TRUE(plat.opened.empty()) << "never started as a program";
     EXPECT_NE(env.read("dirroll.log").find("Launching " + tool), std::string::npos);
 
     // Without a file manager to ask, the folder opens; a file at the root keeps "/".
     ViewRowFolder(m, 0);
     addRow("/rootfile", 1);
     ViewRowFolder(m, 1);
-    EXPECT_EQ(plat.documents, (std::vector<std::string>{env.path("d"), "/"}));
+    EXPECT_EQ(plat.opened, (std::vector<std::string>{env.path("d"), "/"}));
 
     addRow("relative/x.txt", 1);
     env.host.expectBox(Answer::OK, "Cannot act on 'relative/x.txt': it is not a full path.");
     LaunchRowFile(m, 2);
-    EXPECT_EQ(plat.opened.size(), 1u);
+    EXPECT_EQ(plat.openedWithOpener.size(), 1u);
 }
 
 TEST_F(CommandsTest, CreateNewDirAndRemoveFromList) {
