@@ -219,8 +219,9 @@ TEST_F(FileOpsWindowTest, ADoubleClickOpensTheFileThroughTheOpener) {
     const int row = rowOf("two.htm");
     emit w->lvwFiles->doubleClicked(w->filesModel->index(row, roll::Filename));
     settle();
-    ASSERT_FALSE(plat.opened.empty());
-    EXPECT_EQ(plat.opened.back(), env.path("data/a/two.htm"));
+    ASSERT_FALSE(plat.openedWithOpener.empty());
+    EXPECT_EQ(plat.openedWithOpener.back(), env.path("data/a/two.htm"));
+    EXPECT_TRUE(plat.opened.empty()) << "never started as a program";
     EXPECT_NE(env.read("dirroll.log").find("Launching " + env.path("data/a/two.htm")), std::string::npos);
 }
 
