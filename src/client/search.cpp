@@ -16,6 +16,7 @@
 #include "client/record.h"
 #include "client/results_page.h"
 #include "common/format.h"
+#include "common/duplicate_lines.h"
 #include "common/log.h"
 #include "common/runtime.h"
 #include "common/split.h"
@@ -765,38 +766,7 @@ void ExtractFolderColumn(const std::string& inputPath, const std::string& output
 
 void RemoveDuplicateLines(const std::string& filePath, bool caseSensitive, const std::string& progressText,
                           const ProgressFn& progress) {
-    auto fail = [&](int err) {
-        debugLog("Error removing duplicate lines from " + filePath + "  Err#" + std::to_string(err) + " = " +
-                 std::strerror(err));
-    };
-    // The count first, for the progress texts; then each distinct line once,
-    // the first of its kind, written through the atomic writer.
-    int64_t n = 0;
-    {
-        LineReader in(filePath);
-        if (!in.ok()) return fail(errno);
-        std::string_view l;
-        while (in.next(l)) n += !l.empty();
-    }
-    LineReader in(filePath);
-    if (!in.ok()) return fail(errno);
-    AtomicFile out;
-    if (!out.open(filePath, PageWriteOptions())) return fail(out.errorNumber());
-    std::unordered_set<std::string> seen;
-    std::string_view l;
-    for (int64_t i = 0; i < n && in.next(l);) {
-        if (l.empty()) continue;
-        if (i % 23 == 0) {
-            if (progress) progress(progressText + formatInt(i, "###,###") + " of " + formatInt(n, "###,###"));
-            host().repaint();
-        }
-        ++i;
-        if (seen.insert(caseSensitive ? std::string(l) : UCase(l)).second) {
-            out.write(l);
-            out.write("\r\n");
-        }
-    }
-    if (!out.commit()) fail(out.errorNumber());
+    dr::RemoveDuplicateLines(filePath, caseSensitive, progressText, progress, nullptr, PageWriteOptions());
 }
 
 ClockTime ClockDifference(std::string_view startClock, std::string_view endClock) {

@@ -78,10 +78,10 @@ bool readRegularFile(const std::string& path, std::string& out) {
 }
 
 bool RemoveDuplicateLines(const std::string& filePath, bool caseSensitive, const std::string& progressText,
-                          const std::function<void(const std::string&)>& progress, std::string* why) {
+                          const std::function<void(const std::string&)>& progress, std::string* why,
+                          AtomicFile::Options options) {
     auto fail = [&](int err, const std::string& reason) {
-        WriteLogLine("Error removing duplicate lines from " + filePath + "  Err#" + std::to_string(err) + " = " +
-                         reason,
+        appLog().log("Error removing duplicate lines from " + filePath + "  Err#" + std::to_string(err) + " = " + reason,
                      0);
         if (why) *why = reason;
         return false;
@@ -115,7 +115,7 @@ bool RemoveDuplicateLines(const std::string& filePath, bool caseSensitive, const
         out += "\r\n";
     }
     AtomicFile f;
-    if (f.open(filePath)) {
+    if (f.open(filePath, options)) {
         f.write(out);
         if (f.commit()) return true;
     }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "common/atomic_file.h"
+
 namespace dr {
 
 // The lines met so far, as views: the texts offered must outlive the set.
@@ -37,9 +39,11 @@ private:
 // progressText + the line number + " of " + the line count and pending events
 // run. A failure is logged ("Error removing duplicate lines from ...") and
 // its reason given in why; the result tells.
+// `options` go to the atomic writer (the client replaces a link planted at
+// its work file's fixed name instead of writing through it).
 bool RemoveDuplicateLines(const std::string& filePath, bool caseSensitive, const std::string& progressText = "",
                           const std::function<void(const std::string&)>& progress = {},
-                          std::string* why = nullptr);
+                          std::string* why = nullptr, AtomicFile::Options options = {});
 
 // The whole of a regular file, read without blocking and no further than the
 // size it had when opened. False (errno set) for a folder, pipe, device or an

@@ -1231,7 +1231,7 @@ std::string chooseProgramFolder(const ProgramFolderFacts& f) {
     }
     if (f.exeFolderWritable && !f.installedLayout) return f.exeFolder;
     std::string data = f.xdgDataHome;
-    // The base directory specification ignores a relative value.
+    // XDG base directories ignore a relative value.
     if (data.empty() || data[0] != '/') data = f.home.empty() ? std::string() : withoutTrailingSlashes(f.home) + "/.local/share";
     if (data.empty()) return f.exeFolder;
     return withoutTrailingSlashes(data) + "/dirroll";
