@@ -111,12 +111,6 @@ void AppendHtml(std::string& out, std::string_view text) {
     out.append(text.substr(from));
 }
 
-std::string HtmlEscape(std::string_view text) {
-    std::string out;
-    AppendHtml(out, text);
-    return out;
-}
-
 void AppendUrlPath(std::string& out, std::string_view path) {
     static const char hex[] = "0123456789ABCDEF";
     size_t from = 0;

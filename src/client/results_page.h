@@ -15,7 +15,6 @@ extern const char* const kPageStyleBlock[14];
 
 // Text for a page: & < > " become entities; everything else stays.
 void AppendHtml(std::string& out, std::string_view text);
-std::string HtmlEscape(std::string_view text);
 // A path as a link target: the bytes that a URL cannot carry as they are
 // (controls, '"', '#', '%', '<', '>', '?', '\', '`', '{', '}', non-ASCII) as %XX.
 void AppendUrlPath(std::string& out, std::string_view path);

@@ -200,7 +200,6 @@ std::vector<IniPair> ReadIniSection(const std::string& file, const std::string& 
     return s ? *s : std::vector<IniPair>{};
 }
 
-std::vector<std::string> ReadIniSectionNames(const std::string& file) { return IniSnapshot(file).sectionNames(); }
 
 bool IniSnapshot::load(const std::string& file) {
     std::string text;

@@ -35,7 +35,6 @@ using IniPair = std::pair<std::string, std::string>; // key, value (both trimmed
 // is up to the caller; duplicates are kept). Lines without '=' are left out.
 std::vector<IniPair> ReadIniSection(const std::string& file, const std::string& section);
 // The section names of the file in order, as written (trimmed).
-std::vector<std::string> ReadIniSectionNames(const std::string& file);
 
 // A file read once and parsed, for callers that read many keys. Answers with
 // the same rules as ReadIniValue.

@@ -22,12 +22,6 @@ const std::string& ListViewRow::subItem(size_t k) const {
     return (k >= 1 && k <= subItems.size()) ? subItems[k - 1] : empty;
 }
 
-void ListViewRow::setSubItem(size_t k, std::string value) {
-    if (k < 1) return;
-    if (subItems.size() < k) subItems.resize(k);
-    subItems[k - 1] = std::move(value);
-}
-
 namespace {
 
 // A buffered writer of CR LF lines that remembers the first failure.

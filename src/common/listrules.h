@@ -25,7 +25,6 @@ struct ListViewRow {
     std::vector<std::string> subItems;
 
     const std::string& subItem(size_t k) const; // 1-based; "" when missing
-    void setSubItem(size_t k, std::string value); // 1-based, grows as needed
 };
 
 struct ListViewColumn {

@@ -37,8 +37,6 @@ StartMode ChooseStartMode(const std::string& programName, const std::string& com
 }
 
 std::string SettingsPath() { return rt().sideFile("dirroll.INI"); }
-std::string BackupListPath() { return rt().sideFile("BackupFiles.DR"); }
-std::string HomestackListPath() { return rt().sideFile("Homestack.DR"); }
 
 StartInfo startProgram(const std::string& commandLine, const ScreenTwips& screen) {
     StartInfo info;

@@ -39,8 +39,6 @@ StartMode ChooseStartMode(const std::string& programName, const std::string& com
 
 // The fixed files of the program folder.
 std::string SettingsPath();      // dirroll.INI
-std::string BackupListPath();    // BackupFiles.DR
-std::string HomestackListPath(); // Homestack.DR
 
 // Creates the program folder when it is missing, names the fixed files,
 // starts the logger and writes the default settings file when there is none

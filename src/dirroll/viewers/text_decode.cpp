@@ -108,17 +108,6 @@ size_t BomLength(TextEncoding e) {
     }
 }
 
-const char* EncodingName(TextEncoding e) {
-    switch (e) {
-    case TextEncoding::Utf8: return "UTF-8";
-    case TextEncoding::Utf8Bom: return "UTF-8 (BOM)";
-    case TextEncoding::Utf16LE: return "UTF-16LE";
-    case TextEncoding::Utf16BE: return "UTF-16BE";
-    case TextEncoding::Cp1252: return "Windows-1252";
-    }
-    return "";
-}
-
 void AppendDecoded(std::string& out, std::string_view bytes, TextEncoding e) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();

@@ -18,7 +18,6 @@ TextEncoding DetectEncoding(std::string_view head, bool whole);
 size_t BomLength(TextEncoding e);
 // 1, or 2 for UTF-16.
 inline size_t UnitSize(TextEncoding e) { return e == TextEncoding::Utf16LE || e == TextEncoding::Utf16BE ? 2 : 1; }
-const char* EncodingName(TextEncoding e);
 
 // Whether bytes are valid UTF-8 (no overlong forms, surrogates or values
 // above U+10FFFF). `allowCutEnd`: a sequence cut at the very end is accepted.
