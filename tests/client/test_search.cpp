@@ -415,7 +415,10 @@ TEST_F(SearchTest, NoLimitKeepsMemoryFlat) {
     EXPECT_TRUE(o.results.empty());
     // The list is 200,000 lines of ~150 bytes; holding them or the results
     // would cost far more than the read buffers.
+#if !defined(__SANITIZE_ADDRESS__)
+    // (AddressSanitizer keeps freed memory in quarantine: no figure to judge there.)
     EXPECT_LT(statusKb("VmHWM:") - before, 12 * 1024) << "kB";
+#endif
 }
 
 // ---- Filters ----------------------------------------------------------------------

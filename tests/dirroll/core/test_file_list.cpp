@@ -161,7 +161,8 @@ TEST(FileList, SizeWidthAndHeightSortByTheirNumbers) {
         {"999M", 999000000, "n/a"},        {"9G", 9000000000ULL, "80"}, {"zero", 0, "0"},
     };
     for (const auto& f : files) {
-        FileList::Fields r = row(f.name, "/d/", FormatSize(f.bytes));
+        const std::string size = FormatSize(f.bytes); // the row's fields are views: it must outlive them
+        FileList::Fields r = row(f.name, "/d/", size);
         r[Width] = f.width;
         r[Height] = f.width;
         fl.append(r);
