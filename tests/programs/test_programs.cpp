@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,8 +57,16 @@ protected:
     // within a minute is stopped: a program waiting for an answer nobody gives.
     Outcome run(const std::string& program, const std::vector<std::string>& args) {
         std::vector<std::string> envText = {"PATH=/usr/bin:/bin", "HOME=" + env.path("io"), "TZ=UTC", "LANG=C"};
-        for (const char* keep : {"TMPDIR", "LD_PRELOAD", "DR_TIME_SHIFT", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
-            if (const char* v = std::getenv(keep)) envText.push_back(std::string(keep) + "=" + v);
+        // Everything else of ours goes on (a preload library and its settings,
+        // the sanitizers' options, TMPDIR), less what names a display, a home
+        // or a locale.
+        static const std::set<std::string> own = {"PATH", "HOME", "TZ", "LANG", "LC_ALL", "DISPLAY",
+                                                  "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DIRROLL_HOME",
+                                                  "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"};
+        for (char** e = environ; *e; ++e) {
+            const std::string kv = *e;
+            if (!own.count(kv.substr(0, kv.find('=')))) envText.push_back(kv);
+        }
         std::vector<std::string> argvText{prog(program)};
         argvText.insert(argvText.end(), args.begin(), args.end());
         auto pointers = [](std::vector<std::string>& v) {

@@ -3,7 +3,7 @@
 // files and folders by path; any other URL and plain text as text.
 #include <vector>
 
-#include "dirroll/core/spec_panel.h"
+#include "dirroll/core/profile_panel.h"
 
 class QMimeData;
 

@@ -17,7 +17,7 @@
 
 #include "dirroll/core/main_model.h"
 #include "dirroll/core/profile_editor.h"
-#include "dirroll/core/spec_panel.h"
+#include "dirroll/core/profile_panel.h"
 #include "dirroll/core/startup.h"
 #include "dirroll/viewers/text_find.h"
 

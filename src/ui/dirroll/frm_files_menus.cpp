@@ -15,7 +15,7 @@
 #include "dirroll/core/profiles.h"
 #include "dirroll/core/recent_profiles.h"
 #include "dirroll/core/saved_list.h"
-#include "dirroll/core/spec_panel.h"
+#include "dirroll/core/profile_panel.h"
 #include "dirroll/viewers/chronal.h"
 #include "ui/dirroll/files_table_model.h"
 #include "ui/dirroll/frm_files.h"

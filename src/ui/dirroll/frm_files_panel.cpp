@@ -17,7 +17,7 @@
 #include "common/launch.h"
 #include "common/runtime.h"
 #include "dirroll/core/listing.h"
-#include "dirroll/core/spec_panel.h"
+#include "dirroll/core/profile_panel.h"
 #include "ui/common/qt_host.h"
 #include "ui/dirroll/frm_files.h"
 #include "ui/dirroll/dialogs/frm_edit_profile.h"

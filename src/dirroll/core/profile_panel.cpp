@@ -1,4 +1,4 @@
-#include "dirroll/core/spec_panel.h"
+#include "dirroll/core/profile_panel.h"
 
 #include <algorithm>
 

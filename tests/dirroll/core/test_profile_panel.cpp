@@ -8,7 +8,7 @@
 #include "dirroll/core/listing.h"
 #include "dirroll/core/main_model.h"
 #include "dirroll/core/profiles.h"
-#include "dirroll/core/spec_panel.h"
+#include "dirroll/core/profile_panel.h"
 #include "support/test_env.h"
 
 using namespace dr::roll;
