@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "dirroll/viewers/document_convert.h"
@@ -173,7 +177,18 @@ TEST_F(DocumentTest, LibreOfficeConvertsOfficeDocuments) {
     if (soffice.empty()) GTEST_SKIP() << "soffice is not installed (make deps installs LibreOffice for the tests)";
     env.write("letter.txt", "Dear reader,\nthis letter is made by the test.\n");
     env.write("table.csv", "name,amount\napples,3\npears,5\n");
-    const std::string profile = "-env:UserInstallation=file://" + env.folder() + "/maker-profile";
+    // An address: the test folder's name may hold blanks and letters beyond ASCII.
+    std::string url = "file://";
+    for (unsigned char c : env.folder() + "/maker-profile") {
+        if (std::isalnum(c) || std::strchr("/._-~", c)) {
+            url += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            url += hex;
+        }
+    }
+    const std::string profile = "-env:UserInstallation=" + url;
     struct Make {
         const char* from;
         const char* to;
