@@ -99,12 +99,24 @@ TEST_F(PlatformTest, ProgramFolderIsTheExecutablesFolderUnlessDirrollHomeIsSet) 
     char cwd[PATH_MAX];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
 
+    // Run as another user (CI does), the build folder is not writable: the
+    // program then keeps its files in the user's data folder instead.
+    const bool portable = ::access(exeFolder.c_str(), W_OK) == 0;
+    for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
+        ScopedEnv e("DIRROLL_HOME", unset ? std::optional<std::string>(unset) : std::nullopt);
+        const std::string got = plat->programFolder();
+        if (portable) {
+            EXPECT_EQ(got, exeFolder);
+        } else {
+            EXPECT_NE(got, exeFolder);
+            EXPECT_EQ(got.substr(got.rfind('/') + 1), "dirroll") << got;
+        }
+    }
+
     struct Case {
         std::optional<std::string> home;
         std::string expected;
     } cases[] = {
-        {std::nullopt, exeFolder},
-        {"", exeFolder},
         {env.folder(), env.folder()},
         {env.folder() + "//", env.folder()},
         {"rel/dir", (std::string(cwd) == "/" ? "" : std::string(cwd)) + "/rel/dir"},
