@@ -51,6 +51,14 @@ bool containsFolded(const char* b, const char* e, std::string_view w) {
 // soon as at() is. The byte at e must be readable. They differ only in how
 // many bytes they compare at once and how they count bits.
 
+// A second byte of the word at `delta` bytes after the scanned one (delta 0:
+// none): a candidate byte counts only when that one follows, which spares
+// most of the word checks for common letters.
+struct Pair {
+    unsigned char lo = 0, up = 0;
+    size_t delta = 0;
+};
+
 template <size_t N, class At>
 inline bool scanTail(const char* p, const char* e, const unsigned char (&needles)[N], int64_t& lines, At&& at) {
     for (; p < e; ++p) {
@@ -102,14 +110,17 @@ bool scanPortable(const char* b, const char* e, const unsigned char (&needles)[N
 }
 
 #if DR_SCAN_X86
-template <size_t N, class At>
+template <bool WithPair, size_t N, class At>
 __attribute__((always_inline)) inline bool scanSse2Body(const char* b, const char* e,
-                                                        const unsigned char (&needles)[N], int64_t& lines, At&& at) {
+                                                        const unsigned char (&needles)[N], const Pair& pair,
+                                                        int64_t& lines, At&& at) {
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
     __m128i nv[N];
     for (size_t i = 0; i < N; ++i) nv[i] = _mm_set1_epi8(static_cast<char>(needles[i]));
+    const __m128i plo = _mm_set1_epi8(static_cast<char>(pair.lo)), pup = _mm_set1_epi8(static_cast<char>(pair.up));
+    const ptrdiff_t reach = 64 + ptrdiff_t(WithPair ? pair.delta : 0);
     const char* p = b;
-    while (e - p >= 64) {
+    while (e - p >= reach) {
         uint64_t t = 0, r = 0;
         for (int k = 0; k < 4; ++k) {
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
@@ -117,6 +128,10 @@ __attribute__((always_inline)) inline bool scanSse2Body(const char* b, const cha
                  << (16 * k);
             __m128i hit = _mm_cmpeq_epi8(v, nv[0]);
             for (size_t i = 1; i < N; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, nv[i]));
+            if constexpr (WithPair) {
+                __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + pair.delta));
+                hit = _mm_and_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(w, plo), _mm_cmpeq_epi8(w, pup)));
+            }
             r |= uint64_t(uint32_t(_mm_movemask_epi8(hit))) << (16 * k);
         }
         while (r) {
@@ -131,37 +146,61 @@ __attribute__((always_inline)) inline bool scanSse2Body(const char* b, const cha
     return scanTail(p, e, needles, lines, at);
 }
 
-template <size_t N, class At>
-bool scanSse2(const char* b, const char* e, const unsigned char (&needles)[N], int64_t& lines, At&& at) {
-    return scanSse2Body(b, e, needles, lines, at);
+template <bool WithPair, size_t N, class At>
+bool scanSse2(const char* b, const char* e, const unsigned char (&needles)[N], const Pair& pair, int64_t& lines,
+              At&& at) {
+    return scanSse2Body<WithPair>(b, e, needles, pair, lines, at);
 }
 
 // The same with the processor's bit count instead of a software one.
-template <size_t N, class At>
+template <bool WithPair, size_t N, class At>
 __attribute__((target("popcnt"))) bool scanSse2Popcnt(const char* b, const char* e, const unsigned char (&needles)[N],
-                                                      int64_t& lines, At&& at) {
-    return scanSse2Body(b, e, needles, lines, at);
+                                                      const Pair& pair, int64_t& lines, At&& at) {
+    return scanSse2Body<WithPair>(b, e, needles, pair, lines, at);
 }
 
-template <size_t N, class At>
+// The bytes of v equal to a needle.
+template <size_t N>
+__attribute__((target("avx2"), always_inline)) inline __m256i avx2Hits(__m256i v, bool folded, __m256i nfold,
+                                                                       __m256i nlo, const __m256i (&nv)[N]) {
+    if (N == 2 && folded) return _mm256_cmpeq_epi8(_mm256_or_si256(v, nfold), nlo);
+    __m256i h = _mm256_cmpeq_epi8(v, nv[0]);
+    for (size_t i = 1; i < N; ++i) h = _mm256_or_si256(h, _mm256_cmpeq_epi8(v, nv[i]));
+    return h;
+}
+
+template <bool WithPair, size_t N, class At>
 __attribute__((target("avx2,popcnt,bmi"))) bool scanAvx2(const char* b, const char* e,
-                                                         const unsigned char (&needles)[N], int64_t& lines, At&& at) {
-    const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
+                                                         const unsigned char (&needles)[N], const Pair& pair,
+                                                         int64_t& lines, At&& at) {
+    // Line ends by one table look-up: the entry for a byte's low half is
+    // that byte only for LF and CR (a byte with the high bit looks up 0).
+    const __m256i ends = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, '\r', -1, -1,
+                                          -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, '\r', -1, -1);
+    // Two needles that are one letter in both cases (or one byte twice)
+    // match by one compare after setting the small-letter bit.
+    const bool folded = N == 2 && (needles[0] == needles[1] || (needles[0] ^ needles[1]) == 0x20);
+    const unsigned char lo = N == 2 ? static_cast<unsigned char>(needles[0] | needles[1]) : 0;
+    const __m256i nfold = _mm256_set1_epi8(static_cast<char>(N == 2 && needles[0] != needles[1] ? 0x20 : 0));
+    const __m256i nlo = _mm256_set1_epi8(static_cast<char>(lo));
     __m256i nv[N];
     for (size_t i = 0; i < N; ++i) nv[i] = _mm256_set1_epi8(static_cast<char>(needles[i]));
+    const __m256i pfold = _mm256_set1_epi8(static_cast<char>(pair.lo != pair.up ? 0x20 : 0));
+    const __m256i plo = _mm256_set1_epi8(static_cast<char>(pair.lo | pair.up));
+    const ptrdiff_t reach = 64 + ptrdiff_t(WithPair ? pair.delta : 0);
     const char* p = b;
-    while (e - p >= 64) {
+    while (e - p >= reach) {
         __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-        uint64_t t = uint64_t(uint32_t(_mm256_movemask_epi8(
-                         _mm256_or_si256(_mm256_cmpeq_epi8(v0, lf), _mm256_cmpeq_epi8(v0, cr))))) |
-                     uint64_t(uint32_t(_mm256_movemask_epi8(
-                         _mm256_or_si256(_mm256_cmpeq_epi8(v1, lf), _mm256_cmpeq_epi8(v1, cr)))))
+        uint64_t t = uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(ends, v0), v0)))) |
+                     uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(ends, v1), v1))))
                          << 32;
-        __m256i h0 = _mm256_cmpeq_epi8(v0, nv[0]), h1 = _mm256_cmpeq_epi8(v1, nv[0]);
-        for (size_t i = 1; i < N; ++i) {
-            h0 = _mm256_or_si256(h0, _mm256_cmpeq_epi8(v0, nv[i]));
-            h1 = _mm256_or_si256(h1, _mm256_cmpeq_epi8(v1, nv[i]));
+        __m256i h0 = avx2Hits(v0, folded, nfold, nlo, nv), h1 = avx2Hits(v1, folded, nfold, nlo, nv);
+        if constexpr (WithPair) {
+            __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + pair.delta));
+            __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 + pair.delta));
+            h0 = _mm256_and_si256(h0, _mm256_cmpeq_epi8(_mm256_or_si256(w0, pfold), plo));
+            h1 = _mm256_and_si256(h1, _mm256_cmpeq_epi8(_mm256_or_si256(w1, pfold), plo));
         }
         uint64_t r = uint64_t(uint32_t(_mm256_movemask_epi8(h0))) | uint64_t(uint32_t(_mm256_movemask_epi8(h1))) << 32;
         while (r) {
@@ -177,16 +216,24 @@ __attribute__((target("avx2,popcnt,bmi"))) bool scanAvx2(const char* b, const ch
 }
 #endif
 
-template <size_t N, class At>
-bool scanWith(ScanIsa isa, const char* b, const char* e, const unsigned char (&needles)[N], int64_t& lines, At&& at) {
+template <bool WithPair, size_t N, class At>
+bool scanWithPair(ScanIsa isa, const char* b, const char* e, const unsigned char (&needles)[N], const Pair& pair,
+                  int64_t& lines, At&& at) {
     switch (isa) {
 #if DR_SCAN_X86
-    case ScanIsa::Avx2: return scanAvx2(b, e, needles, lines, at);
-    case ScanIsa::Sse2Popcnt: return scanSse2Popcnt(b, e, needles, lines, at);
-    case ScanIsa::Sse2: return scanSse2(b, e, needles, lines, at);
+    case ScanIsa::Avx2: return scanAvx2<WithPair>(b, e, needles, pair, lines, at);
+    case ScanIsa::Sse2Popcnt: return scanSse2Popcnt<WithPair>(b, e, needles, pair, lines, at);
+    case ScanIsa::Sse2: return scanSse2<WithPair>(b, e, needles, pair, lines, at);
 #endif
     default: return scanPortable(b, e, needles, lines, at);
     }
+}
+
+template <size_t N, class At>
+bool scanWith(ScanIsa isa, const char* b, const char* e, const unsigned char (&needles)[N], const Pair& pair,
+              int64_t& lines, At&& at) {
+    return pair.delta ? scanWithPair<true>(isa, b, e, needles, pair, lines, at)
+                      : scanWithPair<false>(isa, b, e, needles, pair, lines, at);
 }
 
 bool cpuHas(ScanIsa isa) {
@@ -248,18 +295,31 @@ void LineMatcher::learn(const char* b, size_t n) {
     for (size_t i = 0; i < n; ++i) ++freq[up(b[i])];
     if (words_.empty()) return;
     if (anyWide_) return chooseRareChar(freq);
-    uint64_t best = UINT64_MAX;
+    // The rarest byte of the words, or pair of bytes of one word (the
+    // scanned one first, so the second lies ahead of it); among equals, the
+    // longest word. A pair's share of the sample is the product of its
+    // bytes' shares.
+    const double total = double(n) + 1;
+    double best = 2;
+    size_t bestLen = 0;
+    auto consider = [&](double share, size_t w, size_t i, size_t delta) {
+        const size_t len = words_[w].size();
+        if (share < best || (share == best && len > bestLen)) {
+            best = share;
+            bestLen = len;
+            rareWord_ = w;
+            rareOff_ = i;
+            pairDelta_ = delta;
+            rareUp_ = static_cast<unsigned char>(words_[w][i]);
+        }
+    };
     for (size_t w = 0; w < words_.size(); ++w) {
-        for (size_t k = 0; k < words_[w].size(); ++k) {
-            unsigned char c = static_cast<unsigned char>(words_[w][k]);
-            // Prefer the rarest byte; among equals, the longest word.
-            uint64_t score = (uint64_t(freq[c]) << 16) - std::min<size_t>(words_[w].size(), 0xFFFF);
-            if (score < best) {
-                best = score;
-                rareWord_ = w;
-                rareOff_ = k;
-                rareUp_ = c;
-            }
+        const std::string& word = words_[w];
+        for (size_t i = 0; i < word.size(); ++i) {
+            const double a = double(freq[static_cast<unsigned char>(word[i])]) / total;
+            consider(a, w, i, 0);
+            for (size_t j = i + 1; j < word.size() && j - i <= kMaxPairDelta; ++j)
+                consider(a * (double(freq[static_cast<unsigned char>(word[j])]) / total), w, i, j - i);
         }
     }
     rareLo_ = rareUp_ >= 'A' && rareUp_ <= 'Z' ? static_cast<unsigned char>(rareUp_ + 32) : rareUp_;
@@ -340,7 +400,7 @@ bool LineMatcher::scanWide(const char* b, const char* e, HitSink& sink, int64_t&
         skipUntil = le;
         return !candidate(ls, le) || sink.hit(LineHit{ls, le, block, linesBefore});
     };
-    return scanWith(isa_, b, e, leads_, lines, at);
+    return scanWith(isa_, b, e, leads_, Pair{}, lines, at);
 }
 
 bool LineMatcher::scanWords(const char* b, const char* e, HitSink& sink, int64_t& lines) const {
@@ -361,7 +421,13 @@ bool LineMatcher::scanWords(const char* b, const char* e, HitSink& sink, int64_t
         return !candidate(ls, le) || sink.hit(LineHit{ls, le, block, linesBefore});
     };
     const unsigned char needles[2] = {rareLo_, rareUp_};
-    return scanWith(isa_, b, e, needles, lines, at);
+    Pair pair;
+    if (pairDelta_) {
+        pair.up = static_cast<unsigned char>(rw[rareOff_ + pairDelta_]);
+        pair.lo = pair.up >= 'A' && pair.up <= 'Z' ? static_cast<unsigned char>(pair.up + 32) : pair.up;
+        pair.delta = pairDelta_;
+    }
+    return scanWith(isa_, b, e, needles, pair, lines, at);
 }
 
 } // namespace dr::client

@@ -75,7 +75,8 @@ private:
     std::vector<std::u32string> folded_; // empty for an ASCII word
     bool anyWide_ = false;
     ScanIsa isa_;
-    size_t rareWord_ = 0, rareOff_ = 0;
+    static constexpr size_t kMaxPairDelta = 32;
+    size_t rareWord_ = 0, rareOff_ = 0, pairDelta_ = 0;
     unsigned char rareLo_ = 0, rareUp_ = 0;
     unsigned char leads_[4] = {};
     bool fullScan_ = false; // no character narrows the lines down: check each
