@@ -112,7 +112,8 @@ DateTime dateOption(const char* name, const std::string& text) {
 }
 
 std::string nameOfList(const std::string& path) {
-    std::string name = ExtractFileName(path);
+    // A list named relative to the working folder has no '/' at all.
+    std::string name = path.find('/') == std::string::npos ? path : ExtractFileName(path);
     if (auto dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
     return name;
 }
