@@ -20,7 +20,7 @@ namespace {
 constexpr int kSlots = 32;
 std::atomic<uintptr_t> gBegin[kSlots], gEnd[kSlots];
 struct sigaction gPrevious;
-std::atomic<bool> gInstalled{false};
+uintptr_t gPage = 4096; // set before the handler is installed
 
 void onBusError(int sig, siginfo_t* info, void* ctx) {
     const uintptr_t a = reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr);
@@ -28,8 +28,7 @@ void onBusError(int sig, siginfo_t* info, void* ctx) {
         for (int i = 0; i < kSlots; ++i) {
             uintptr_t b = gBegin[i].load(std::memory_order_acquire), e = gEnd[i].load(std::memory_order_acquire);
             if (b == 0 || a < b || a >= e) continue;
-            const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
-            const uintptr_t from = a & ~(page - 1);
+            const uintptr_t from = a & ~(gPage - 1);
             if (::mmap(reinterpret_cast<void*>(from), e - from, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
                        0) != MAP_FAILED)
                 return; // the read is retried and finds zeros
@@ -45,12 +44,16 @@ void onBusError(int sig, siginfo_t* info, void* ctx) {
 }
 
 void installBusHandler() {
-    if (gInstalled.exchange(true)) return;
-    struct sigaction sa {};
-    sa.sa_sigaction = onBusError;
-    sa.sa_flags = SA_SIGINFO | SA_RESTART;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGBUS, &sa, &gPrevious);
+    // Once, and every other caller waits until it is in place.
+    static const bool installed = [] {
+        gPage = uintptr_t(::sysconf(_SC_PAGESIZE));
+        struct sigaction sa {};
+        sa.sa_sigaction = onBusError;
+        sa.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        return ::sigaction(SIGBUS, &sa, &gPrevious) == 0;
+    }();
+    (void)installed;
 }
 
 // The slot the mapping holds; -1 when all are taken (the file is read instead).
