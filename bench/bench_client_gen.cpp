@@ -179,13 +179,18 @@ int main(int argc, char** argv) {
             // A new folder of 1 to 400 files, on a share or in a home folder.
             inFolder = long(1 + below(400));
             owner = pick(kOwners);
+            // Folders several levels deep, as real shares have them.
             if (below(3) == 0) {
-                folder = root + "/home/" + owner + "/" + pick(kHome) + "/";
+                folder = root + "/home/" + owner + "/" + pick(kHome) + "/" + pick(kSub) + "/";
+                folder += capital(pick(kWords)) + " " + pick(kWords) + " " + std::to_string(1998 + below(29)) + "/";
                 if (below(2)) folder += std::string(pick(kSub)) + "/";
             } else {
                 folder = root + "/share/" + pick(kDepts) + "/" + pick(kSub) + "/";
-                if (below(2)) folder += std::to_string(1998 + below(29)) + "/";
-                if (below(3) == 0) folder += std::string(pick(kSub)) + "/";
+                folder += std::to_string(1998 + below(29)) + "/";
+                folder += "Project " + std::to_string(1000 + below(9000)) + " - " + capital(pick(kWords)) + " " +
+                          pick(kDepts) + "/";
+                if (below(2)) folder += std::string(pick(kSub)) + "/";
+                if (below(3) == 0) folder += capital(pick(kWords)) + " " + pick(kWords) + "/";
             }
         }
         const char* ext = pickExt();

@@ -7,6 +7,9 @@ set(_gen ${CMAKE_BINARY_DIR}/install)
 set(_doc ${CMAKE_INSTALL_DATADIR}/doc/dirroller)
 
 install(TARGETS dirroll dr-client RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET dr_client_window)
+  install(TARGETS dr_client_window LIBRARY DESTINATION ${DR_CLIENT_MODULE_INSTALL_DIR})
+endif()
 # The link the build made beside dirroll; file(INSTALL) keeps it a link.
 install(FILES ${CMAKE_BINARY_DIR}/dr-server DESTINATION ${CMAKE_INSTALL_BINDIR})
 

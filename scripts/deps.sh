@@ -17,7 +17,7 @@ TEST="$TEST poppler-utils"
 # installed; the tests convert documents for real.
 TEST="$TEST libreoffice-writer-nogui libreoffice-calc-nogui"
 # /usr/bin/time (package time) measures the peers in bench/*.sh.
-BENCH="$RUN libbenchmark-dev time hyperfine"
+BENCH="$RUN libbenchmark-dev time hyperfine ripgrep"
 FUZZ="cmake ninja-build make g++ clang libclang-rt-14-dev"
 
 print=""

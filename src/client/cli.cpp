@@ -1,6 +1,7 @@
 #include <cstdio>
 #include "client/cli.h"
 
+#include <chrono>
 #include <exception>
 #include <optional>
 
@@ -111,7 +112,8 @@ DateTime dateOption(const char* name, const std::string& text) {
 }
 
 std::string nameOfList(const std::string& path) {
-    std::string name = ExtractFileName(path);
+    // A list named relative to the working folder has no '/' at all.
+    std::string name = path.find('/') == std::string::npos ? path : ExtractFileName(path);
     if (auto dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
     return name;
 }
@@ -196,8 +198,19 @@ int runSearch(const Options& o, std::ostream& out, std::ostream& err) {
     req.foldersPath.clear();
     req.pagePath = o.html.value_or("");
     req.pageOptions = {}; // the user named it: a link there is theirs
-    // Each path as it is found, so memory stays flat however many match.
-    req.onResult = [&out](const ResultEntry& e) { out << e.path << '\n'; };
+    // Each path as it is found, so memory stays flat however many match;
+    // the first goes out at once, later ones with the next result 20 ms or
+    // more after the last write, so a reader at the other end of a pipe sees
+    // results while the search goes on without a write for each.
+    auto lastFlush = std::chrono::steady_clock::time_point();
+    req.onResult = [&out, &lastFlush](const ResultEntry& e) {
+        out << e.path << '\n';
+        auto t = std::chrono::steady_clock::now();
+        if (t - lastFlush >= std::chrono::milliseconds(20)) {
+            out.flush();
+            lastFlush = t;
+        }
+    };
 
     SearchOutcome r = RunSearch(req);
     switch (r.status) {

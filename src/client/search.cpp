@@ -1,18 +1,18 @@
 #include "client/search.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_set>
 
 #include "client/fold.h"
+#include "client/line_scan.h"
 #include "client/record.h"
 #include "client/results_page.h"
 #include "common/format.h"
@@ -21,10 +21,7 @@
 #include "common/runtime.h"
 #include "common/split.h"
 #include "common/text.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/mapped_file.h"
 
 namespace dr::client {
 
@@ -131,30 +128,7 @@ void forEachLine(std::string_view text, F&& f) {
     }
 }
 
-// ---- The pre-filter's scan -------------------------------------------------
-
-// Non-empty lines ending in [b, e): positions whose byte is no line end and
-// whose next byte is one. The byte at e must be readable.
-int64_t countLines(const char* b, const char* e) {
-    int64_t n = 0;
-    for (const char* p = b; p < e; ++p) n += int(!isTerm(p[0])) & int(isTerm(p[1]));
-    return n;
-}
-
-// Case-folded search of an upper-case word in [b, e).
-bool containsFolded(const char* b, const char* e, std::string_view w) {
-    if (w.empty()) return true;
-    if (size_t(e - b) < w.size()) return false;
-    const unsigned char first = static_cast<unsigned char>(w[0]);
-    const char* last = e - w.size();
-    for (const char* p = b; p <= last; ++p) {
-        if (up(*p) != first) continue;
-        size_t k = 1;
-        while (k < w.size() && up(p[k]) == static_cast<unsigned char>(w[k])) ++k;
-        if (k == w.size()) return true;
-    }
-    return false;
-}
+// ---- The pre-filter's pass over a list -------------------------------------
 
 // What the pre-filter hands each line holding all words to: the filters and
 // the page, so that the search stops once the page has its results.
@@ -166,20 +140,17 @@ public:
     virtual bool line(std::string_view l) = 0;
 };
 
-class Prefilter {
+// The list is mapped and scanned in parts of whole lines. The first part is
+// scanned and handed on directly, so a limited search ends within it; past
+// it a helper thread scans every other part ahead into a small buffer of
+// lines, which this thread hands on in list order between its own parts.
+class Prefilter final : public HitSink {
 public:
     // Stops after limit + 1 matches when limit > 0, and when the consumer
     // wants no more.
     Prefilter(const std::vector<std::string>& words, Sink& out, const ProgressFn& progress, int64_t limit,
               MatchConsumer* consumer = nullptr)
-        : words_(words), out_(out), progress_(progress), limit_(limit), consumer_(consumer) {
-        for (const std::string& w : words) {
-            bool ascii = true;
-            for (char c : w) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-            folded_.push_back(ascii ? std::u32string() : FoldWord(w));
-            anyWide_ = anyWide_ || !ascii;
-        }
-    }
+        : matcher_(words, scanPlan().isa), out_(out), progress_(progress), limit_(limit), consumer_(consumer) {}
 
     // Returns false when the list cannot be opened.
     bool run(const std::string& listPath);
@@ -188,85 +159,27 @@ public:
     bool stopped = false;
 
 private:
-    void chooseRareByte(const char* b, size_t n);
-    // Handles the complete lines of [b, e); buf[e] is readable. False to stop.
-    bool region(const char* b, const char* e);
-    bool regionAll(const char* b, const char* e);
-    template <class F>
-    bool eachLine(const char* b, const char* e, F&& f);
-    bool regionWords(const char* b, const char* e);
-    // Words with letters beyond ASCII: the lines holding a lead byte of the
-    // rarest character in any of its forms are checked whole.
-    bool regionWide(const char* b, const char* e);
-    template <size_t N, class At>
-    bool scan(const char* b, const char* e, const unsigned char (&needles)[N], At&& at);
-    void chooseRareChar(const uint32_t freq[256]);
-    // A candidate line [ls, le): true to go on.
-    bool candidate(const char* ls, const char* le, const char* chunk, int64_t linesBefore);
-    bool matched(const char* ls, const char* le, const char* chunk, int64_t linesBefore);
+    bool hit(const LineHit& h) override { return matched(h, 0); }
+    // A line holding all words, numbered from `base`: true to go on.
+    bool matched(const LineHit& h, int64_t base);
+    // The lines of [b, e), whose byte at e is a line end.
+    bool body(const char* b, const char* e);
 
-    const std::vector<std::string>& words_;
-    std::vector<std::u32string> folded_; // empty for an ASCII word
-    bool anyWide_ = false;
-    unsigned char leads_[kMaxLeadBytes] = {};
-    bool fullScan_ = false; // no character narrows the lines down: check each
+    LineMatcher matcher_;
     Sink& out_;
     const ProgressFn& progress_;
     int64_t limit_;
     MatchConsumer* consumer_;
-    size_t rareWord_ = 0, rareOff_ = 0;
-    unsigned char rareLo_ = 0, rareUp_ = 0;
-    const char* skipUntil_ = nullptr;
+    MappedFile* list_ = nullptr;
 };
 
-void Prefilter::chooseRareByte(const char* b, size_t n) {
-    uint32_t freq[256] = {};
-    for (size_t i = 0; i < n; ++i) ++freq[up(b[i])];
-    if (anyWide_) return chooseRareChar(freq);
-    uint64_t best = UINT64_MAX;
-    for (size_t w = 0; w < words_.size(); ++w) {
-        for (size_t k = 0; k < words_[w].size(); ++k) {
-            unsigned char c = static_cast<unsigned char>(words_[w][k]);
-            // Prefer the rarest byte; among equals, the longest word.
-            uint64_t score = (uint64_t(freq[c]) << 16) - std::min<size_t>(words_[w].size(), 0xFFFF);
-            if (score < best) {
-                best = score;
-                rareWord_ = w;
-                rareOff_ = k;
-                rareUp_ = c;
-            }
-        }
-    }
-    rareLo_ = rareUp_ >= 'A' && rareUp_ <= 'Z' ? static_cast<unsigned char>(rareUp_ + 32) : rareUp_;
-}
-
-void Prefilter::chooseRareChar(const uint32_t freq[256]) {
-    uint64_t best = UINT64_MAX;
-    fullScan_ = true;
-    for (size_t w = 0; w < words_.size(); ++w) {
-        const std::u32string chars = folded_[w].empty() ? FoldWord(words_[w]) : folded_[w];
-        for (char32_t c : chars) {
-            unsigned char leads[kMaxLeadBytes];
-            size_t n = LeadBytesOf(c, leads);
-            if (n == 0 || n > kMaxLeadBytes) continue;
-            uint64_t score = 0;
-            for (size_t i = 0; i < n; ++i) score += freq[leads[i]];
-            if (score < best) {
-                best = score;
-                fullScan_ = false;
-                for (size_t i = 0; i < kMaxLeadBytes; ++i) leads_[i] = leads[i < n ? i : 0];
-            }
-        }
-    }
-}
-
-bool Prefilter::matched(const char* ls, const char* le, const char* chunk, int64_t linesBefore) {
-    const std::string_view l(ls, size_t(le - ls));
+bool Prefilter::matched(const LineHit& h, int64_t base) {
+    const std::string_view l = h.line();
     out_.line(l);
     ++matches;
     bool stop = (limit_ > 0 && matches > limit_) || (consumer_ && !consumer_->line(l));
     if (stop || matches % kProgressEvery == 0) {
-        int64_t at = linesBefore + countLines(chunk, le);
+        int64_t at = base + h.lineNumber();
         if (stop) {
             lines = at;
             stopped = true;
@@ -280,181 +193,159 @@ bool Prefilter::matched(const char* ls, const char* le, const char* chunk, int64
     return true;
 }
 
-bool Prefilter::candidate(const char* ls, const char* le, const char* chunk, int64_t linesBefore) {
-    for (size_t w = 0; w < words_.size(); ++w) {
-        bool has = folded_[w].empty() ? containsFolded(ls, le, words_[w]) : ContainsFoldedChars(ls, le, folded_[w]);
-        if (!has) return true;
-    }
-    return matched(ls, le, chunk, linesBefore);
-}
-
-bool Prefilter::regionWide(const char* b, const char* e) {
-    skipUntil_ = b;
-    // A lead byte at p: its whole line is checked once.
-    auto at = [&](const char* p, const char* chunk) -> bool {
-        if (p < skipUntil_) return true;
-        const char* ls = p;
-        while (ls > b && !isTerm(ls[-1])) --ls;
-        const char* le = p;
-        while (le < e && !isTerm(*le)) ++le;
-        skipUntil_ = le;
-        return candidate(ls, le, chunk, lines);
+bool Prefilter::body(const char* b, const char* e) {
+    const ScanPlan& plan = scanPlan();
+    const size_t part = std::max<size_t>(plan.partBytes, 1);
+    // Part ends: a line end at least `part` bytes on; the byte at each end
+    // is that line end, so every part is a region the matcher can scan.
+    auto partEnd = [&](const char* from) {
+        if (size_t(e - from) <= part) return e;
+        const char* x = from + part;
+        while (x < e && !isTerm(*x)) ++x;
+        return x;
     };
-    if (fullScan_) return eachLine(b, e, [&](const char* ls, const char* le) { return candidate(ls, le, le, lines); });
-    return scan(b, e, leads_, at);
-}
-
-// Calls at(p, chunk) for each byte of [b, e) that is one of the needles and
-// counts the line ends in `lines` on the way, 64 bytes at a time; false as
-// soon as at() is. The byte at e must be readable.
-template <size_t N, class At>
-bool Prefilter::scan(const char* b, const char* e, const unsigned char (&needles)[N], At&& at) {
-    const char* p = b;
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    __m128i nv[N];
-    for (size_t i = 0; i < N; ++i) nv[i] = _mm_set1_epi8(static_cast<char>(needles[i]));
-    while (e - p >= 64) {
-        uint64_t t = 0, r = 0;
-        for (int k = 0; k < 4; ++k) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-            t |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))))
-                 << (16 * k);
-            __m128i hit = _mm_cmpeq_epi8(v, nv[0]);
-            for (size_t i = 1; i < N; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, nv[i]));
-            r |= uint64_t(uint32_t(_mm_movemask_epi8(hit))) << (16 * k);
+    // A part handed on is let go, so memory stays flat however long the list.
+    auto own = [&](const char* from, const char* to) {
+        bool go = matcher_.scan(from, to, *this, lines);
+        list_->release(from, to);
+        return go;
+    };
+    const char* firstEnd = partEnd(b);
+    if (!own(b, firstEnd)) return false;
+    if (firstEnd == e) return true;
+    if (plan.threads < 2) {
+        for (const char* from = firstEnd; from < e;) {
+            const char* to = partEnd(from);
+            if (!own(from, to)) return false;
+            from = to;
         }
-        while (r) {
-            int bit = __builtin_ctzll(r);
-            r &= r - 1;
-            if (!at(p + bit, p)) return false;
-        }
-        uint64_t next = (t >> 1) | (uint64_t(isTerm(p[64])) << 63);
-        lines += __builtin_popcountll(~t & next);
-        p += 64;
+        return true;
     }
-#endif
-    for (; p < e; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        bool hit = false;
-        for (unsigned char n : needles) hit = hit || c == n;
-        if (hit && !at(p, p)) return false;
-        lines += int(!isTerm(p[0])) & int(isTerm(p[1]));
+
+    // Parts 1, 3, 5, ... here; 2, 4, 6, ... by the helper, at most two ahead.
+    struct Slot {
+        std::vector<LineHit> hits;
+        int64_t lines = 0;
+        bool ready = false;
+    };
+    Slot slots[2];
+    std::mutex mu;
+    std::condition_variable cv;
+    std::atomic<bool> quit{false};
+    struct Collect final : HitSink {
+        explicit Collect(std::vector<LineHit>& to, const std::atomic<bool>& quit) : to(to), quit(quit) {}
+        bool hit(const LineHit& h) override {
+            to.push_back(h);
+            return !quit.load(std::memory_order_relaxed);
+        }
+        std::vector<LineHit>& to;
+        const std::atomic<bool>& quit;
+    };
+    auto helper = [&] {
+        const char* from = partEnd(firstEnd);
+        for (size_t n = 0; from < e; ++n) {
+            const char* to = partEnd(from);
+            Slot& s = slots[n % 2];
+            {
+                std::unique_lock<std::mutex> lk(mu);
+                cv.wait(lk, [&] { return quit || !s.ready; });
+                if (quit) return;
+            }
+            s.hits.clear();
+            s.lines = 0;
+            Collect c(s.hits, quit);
+            matcher_.scan(from, to, c, s.lines);
+            {
+                std::lock_guard<std::mutex> lk(mu);
+                s.ready = true;
+            }
+            cv.notify_all();
+            from = to < e ? partEnd(to) : e;
+        }
+    };
+    std::thread worker(helper);
+    // The helper ends whatever way this thread leaves.
+    struct Join {
+        std::thread& t;
+        std::mutex& mu;
+        std::condition_variable& cv;
+        std::atomic<bool>& quit;
+        ~Join() {
+            {
+                std::lock_guard<std::mutex> lk(mu);
+                quit = true;
+            }
+            cv.notify_all();
+            t.join();
+        }
+    } join{worker, mu, cv, quit};
+
+    const char* from = firstEnd;
+    for (size_t n = 0; from < e; ++n) {
+        const char* to = partEnd(from);
+        if (!own(from, to)) return false;
+        if (to == e) break;
+        Slot& s = slots[n % 2];
+        {
+            std::unique_lock<std::mutex> lk(mu);
+            cv.wait(lk, [&] { return s.ready; });
+        }
+        for (const LineHit& h : s.hits)
+            if (!matched(h, lines)) return false;
+        lines += s.lines;
+        const char* next = partEnd(to);
+        list_->release(to, next);
+        {
+            std::lock_guard<std::mutex> lk(mu);
+            s.ready = false;
+        }
+        cv.notify_all();
+        from = next;
     }
     return true;
-}
-
-// Calls f(start, end) for each non-empty line of [b, e), counted in `lines`
-// first; f returns false to stop.
-template <class F>
-bool Prefilter::eachLine(const char* b, const char* e, F&& f) {
-    const char* p = b;
-    while (p < e) {
-        const char* q = p;
-        while (q < e && !isTerm(*q)) ++q;
-        if (q > p) {
-            ++lines;
-            if (!f(p, q)) return false;
-        }
-        if (q < e && q[0] == '\r' && q + 1 < e && q[1] == '\n') ++q;
-        p = q + 1;
-    }
-    return true;
-}
-
-bool Prefilter::regionAll(const char* b, const char* e) {
-    // `lines` already counts the line, so the chunk is the line's end.
-    return eachLine(b, e, [&](const char* ls, const char* le) { return matched(ls, le, le, lines); });
-}
-
-bool Prefilter::regionWords(const char* b, const char* e) {
-    const std::string& rw = words_[rareWord_];
-    skipUntil_ = b;
-    // One candidate byte at p: check the rarest word there, then the line.
-    auto at = [&](const char* p, const char* chunk) -> bool {
-        if (p < skipUntil_) return true;
-        const char* s = p - rareOff_;
-        if (s < b || size_t(e - s) < rw.size()) return true;
-        for (size_t k = 0; k < rw.size(); ++k)
-            if (up(s[k]) != static_cast<unsigned char>(rw[k])) return true;
-        const char* ls = s;
-        while (ls > b && !isTerm(ls[-1])) --ls;
-        const char* le = s + rw.size();
-        while (le < e && !isTerm(*le)) ++le;
-        skipUntil_ = le;
-        return candidate(ls, le, chunk, lines);
-    };
-    const unsigned char needles[2] = {rareLo_, rareUp_};
-    return scan(b, e, needles, at);
-}
-
-bool Prefilter::region(const char* b, const char* e) {
-    if (words_.empty()) return regionAll(b, e);
-    return anyWide_ ? regionWide(b, e) : regionWords(b, e);
 }
 
 bool Prefilter::run(const std::string& listPath) {
-    uint64_t left = 0; // read at most the size the list has now
-    int fd = OpenListFile(listPath, left);
-    if (fd < 0) return false;
-    constexpr size_t kPad = 16;
-    constexpr size_t kMaxLine = size_t(64) << 20;
-    // Blocks of 4 MB; a small list gets a buffer of its size (plus room to grow).
-    size_t block = size_t(4) << 20;
-    if (left < block / 2) block = std::max<size_t>(4096, size_t(left) * 2);
-    std::vector<char> buf(block + kPad);
-    size_t have = 0;
-    bool eof = false, headerDone = false;
-    for (;;) {
-        if (!eof) {
-            if (buf.size() - kPad - have < block / 2) buf.resize(std::max(buf.size() * 2, have + block + kPad));
-            size_t want = size_t(std::min<uint64_t>(buf.size() - kPad - have, left));
-            ssize_t n = want ? ::read(fd, buf.data() + have, want) : 0;
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                eof = true;
-            } else {
-                have += size_t(n);
-                left -= uint64_t(n);
-            }
-        }
-        char* b = buf.data();
-        // The complete lines: up to the last LF, else up to the last CR that
-        // is not the final byte read (it may be the first half of CR LF); at
-        // the end of the file, everything.
-        size_t cut = have;
-        if (!eof) {
-            cut = 0;
-            if (const void* lf = memrchr(b, '\n', have)) {
-                cut = size_t(static_cast<const char*>(lf) - b) + 1;
-            } else if (have > 1) {
-                if (const void* cr = memrchr(b, '\r', have - 1)) cut = size_t(static_cast<const char*>(cr) - b) + 1;
-            }
-            if (cut == 0 && have >= kMaxLine) cut = have; // an endless line goes in pieces
-            if (cut == 0) continue;
-        }
-        // The scan reads one byte past the region; past the data it must end a line.
-        char saved = b[cut];
-        if (cut == have) b[cut] = '\n';
-        const char* start = b;
-        const char* e = b + cut;
-        if (!headerDone) {
-            headerDone = true;
-            const char* h = start;
-            while (h < e && !isTerm(*h)) ++h;
-            out_.line(std::string_view(start, size_t(h - start)));
-            if (consumer_) consumer_->header(std::string_view(start, size_t(h - start)));
-            if (h < e && h[0] == '\r' && h[1] == '\n') ++h;
-            start = std::min(h + 1, e);
-            if (!words_.empty()) chooseRareByte(start, std::min<size_t>(size_t(e - start), size_t(1) << 16));
-        }
-        bool go = region(start, e);
-        b[cut] = saved;
-        if (!go || eof) break;
-        std::memmove(b, b + cut, have - cut);
-        have -= cut;
+    MappedFile list;
+    if (!(scanPlan().map ? list.open(listPath) : list.openRead(listPath))) return false;
+    list_ = &list;
+    const char* d = list.data();
+    const size_t n = list.size();
+    // The body ends at the last line end, whose byte the scan may read; a
+    // last line without one is scanned from a copy followed by one.
+    size_t bodyEnd = n;
+    while (bodyEnd > 0 && !isTerm(d[bodyEnd - 1])) --bodyEnd;
+    std::string tail(d + bodyEnd, n - bodyEnd);
+    tail.push_back('\n');
+    const char* tb = tail.data();
+    const char* te = tb + tail.size() - 1;
+    // Where the body's scan stops: at its last line end.
+    const char* e = bodyEnd > 0 ? d + bodyEnd - 1 : d;
+
+    // The header: the first line, wherever it ends.
+    const char* start = d;
+    std::string_view head;
+    if (bodyEnd == 0) {
+        const char* h = tb;
+        while (h < te && !isTerm(*h)) ++h;
+        head = std::string_view(tb, size_t(h - tb));
+        tb = te; // a list of one line has nothing more
+        start = e;
+    } else {
+        const char* h = d;
+        while (!isTerm(*h)) ++h;
+        head = std::string_view(d, size_t(h - d));
+        if (h[0] == '\r' && h + 1 < d + n && h[1] == '\n') ++h;
+        start = std::min(h + 1, e);
     }
-    ::close(fd);
+    out_.line(head);
+    if (consumer_) consumer_->header(head);
+    if (start < e)
+        matcher_.learn(start, std::min<size_t>(size_t(e - start), size_t(1) << 16));
+    else
+        matcher_.learn(tb, size_t(te - tb));
+    if (start < e && !body(start, e)) return true;
+    if (tb < te) matcher_.scan(tb, te, *this, lines);
     return true;
 }
 
@@ -684,6 +575,15 @@ void feedLines(const std::string& inputPath, const std::string_view* inputText, 
 }
 
 } // namespace
+
+ScanPlan& scanPlan() {
+    static ScanPlan plan = [] {
+        ScanPlan p;
+        p.threads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+        return p;
+    }();
+    return plan;
+}
 
 // ---- Public operations --------------------------------------------------------
 

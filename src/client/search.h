@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/line_scan.h"
 #include "common/atomic_file.h"
 #include "platform/datetime.h"
 
@@ -30,6 +31,16 @@ inline constexpr const char* kAtAnyTime = "At any time";
 
 // The progress label (lblWait); an empty function shows nothing.
 using ProgressFn = std::function<void(const std::string&)>;
+
+// How the pre-filter goes through a list: the machine's best way unless a
+// test asks for another, to compare them.
+struct ScanPlan {
+    ScanIsa isa = BestScanIsa();
+    int threads = 2;                      // 1: no helper thread
+    size_t partBytes = size_t(1) << 20;   // the parts the threads share out
+    bool map = true;                      // false: read the list into memory
+};
+ScanPlan& scanPlan();
 
 // The words of a search text: upper-cased, split at single spaces into 10
 // slots; the words before the first empty slot. An 11th word logs

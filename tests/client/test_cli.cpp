@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <sstream>
 
@@ -134,6 +137,14 @@ TEST_F(CliTest, ListChoice) {
     // By path, anywhere.
     env.write("data/copy.txt", list);
     EXPECT_EQ(run({"--search", "notes", "--list", env.path("data/copy.txt")}), 0);
+    EXPECT_EQ(lines(), paths({"report-notes.txt"}));
+    // By a name in the working folder.
+    char* cwd = ::getcwd(nullptr, 0);
+    ASSERT_EQ(::chdir(env.path("data").c_str()), 0);
+    int rc = run({"--search", "notes", "--list", "copy.txt"});
+    EXPECT_EQ(::chdir(cwd), 0);
+    std::free(cwd);
+    EXPECT_EQ(rc, 0) << err.str();
     EXPECT_EQ(lines(), paths({"report-notes.txt"}));
     // Never rewrites the remembered list.
     EXPECT_EQ(dr::ReadIniValue(env.path("dr-client.ini"), "general", "dirroll"), env.path("Work.DR"));

@@ -21,6 +21,7 @@
 #include "common/format.h"
 #include "common/log.h"
 #include "common/runtime.h"
+#include "support/scoped_restore.h"
 
 using namespace dr::client;
 using drtest::drList;
@@ -168,6 +169,32 @@ Reference referencePrefilter(const std::vector<std::string>& lines, const std::v
     return r;
 }
 
+// Every way the pre-filter can go through a list: each vector unit this
+// machine has and the portable loop, one thread or two, with parts small
+// enough that lines cross their seams, the list mapped or read.
+std::vector<ScanPlan> everyScanPlan() {
+    std::vector<ScanPlan> plans;
+    for (ScanIsa isa : SupportedScanIsas()) {
+        ScanPlan p;
+        p.isa = isa;
+        p.threads = 1;
+        plans.push_back(p);
+        p.threads = 2;
+        p.partBytes = 16411;
+        plans.push_back(p);
+    }
+    ScanPlan read;
+    read.map = false;
+    read.partBytes = 65536;
+    plans.push_back(read);
+    return plans;
+}
+
+std::string planName(const ScanPlan& p) {
+    return std::string(ScanIsaName(p.isa)) + (p.threads > 1 ? " two threads" : " one thread") + " parts of " +
+           std::to_string(p.partBytes) + (p.map ? " mapped" : " read");
+}
+
 TEST_F(SearchTest, PrefilterAgreesWithAPlainLineByLineReading) {
     // Random lists of mixed line ends, empty lines and long lines, larger than
     // one read block so lines cross block and chunk boundaries.
@@ -190,13 +217,19 @@ TEST_F(SearchTest, PrefilterAgreesWithAPlainLineByLineReading) {
         for (const char* search : {"abc", "xyz q", "zzzz", "q.1 ,-", "9", " lead", ""}) {
             for (int64_t limit : {int64_t(0), int64_t(3), int64_t(500)}) {
                 Reference ref = referencePrefilter(lines, upper, search, limit);
-                std::string got, label;
-                int64_t n = PrefilterToBuffer(search, env.path("r.DR"), got, {}, limit, &label);
-                ASSERT_EQ(got, ref.out) << "round " << round << " '" << search << "' limit " << limit;
-                EXPECT_EQ(n, ref.matches);
                 std::string want = std::string(ref.stopped ? " (Found first " : " (Found a total of ") +
                                    dr::formatInt(ref.lines, "###,###,###") + " files.)";
-                EXPECT_EQ(label, want) << "round " << round << " '" << search << "' limit " << limit;
+                for (const ScanPlan& plan : everyScanPlan()) {
+                    drtest::ScopedRestore<ScanPlan> keep(scanPlan());
+                    scanPlan() = plan;
+                    std::string got, label;
+                    int64_t n = PrefilterToBuffer(search, env.path("r.DR"), got, {}, limit, &label);
+                    ASSERT_EQ(got, ref.out) << "round " << round << " '" << search << "' limit " << limit << ", "
+                                            << planName(plan);
+                    EXPECT_EQ(n, ref.matches) << planName(plan);
+                    EXPECT_EQ(label, want) << "round " << round << " '" << search << "' limit " << limit << ", "
+                                           << planName(plan);
+                }
             }
         }
     }
@@ -231,10 +264,15 @@ TEST_F(SearchTest, PrefilterFoldsLettersBeyondAsciiLikeAPlainReading) {
                 for (const std::u32string& w : words) all = all && ContainsFoldedChars(b, b + lines[i].size(), w);
                 if (all) want += lines[i] + "\r\n";
             }
-            std::string got, label;
-            PrefilterToBuffer(search, env.path("r.DR"), got, {}, 0, &label);
-            ASSERT_EQ(got, want) << "round " << round << " '" << search << "'";
-            EXPECT_EQ(label, " (Found a total of " + dr::formatInt(wantLines, "###,###,###") + " files.)");
+            for (const ScanPlan& plan : everyScanPlan()) {
+                drtest::ScopedRestore<ScanPlan> keep(scanPlan());
+                scanPlan() = plan;
+                std::string got, label;
+                PrefilterToBuffer(search, env.path("r.DR"), got, {}, 0, &label);
+                ASSERT_EQ(got, want) << "round " << round << " '" << search << "', " << planName(plan);
+                EXPECT_EQ(label, " (Found a total of " + dr::formatInt(wantLines, "###,###,###") + " files.)")
+                    << planName(plan);
+            }
         }
     }
 }

@@ -25,6 +25,8 @@ for f in bin/dirroll bin/dr-client \
          share/doc/dirroller/copyright lib/systemd/system/dr-server@.service lib/systemd/system/dr-server@.timer; do
   check "installed: $f" test -f "$u/$f"
 done
+# The client's window is a module the installed program finds from bin.
+[ -f "$BUILD/libdr_client_window.so" ] && check "installed: the client's window module" sh -c "ls '$u'/lib*/dirroller/modules/libdr_client_window.so >/dev/null 2>&1 || ls '$u'/lib/*/dirroller/modules/libdr_client_window.so >/dev/null 2>&1"
 check "dr-server is a link to dirroll" test "$(readlink "$u/bin/dr-server")" = dirroll
 check "dr-server's manual page is dirroll's" test "$(readlink "$u/share/man/man1/dr-server.1.gz")" = dirroll.1.gz
 check "the timer runs the installed dr-server" grep -qx 'ExecStart=/usr/bin/dr-server' "$u/lib/systemd/system/dr-server@.service"

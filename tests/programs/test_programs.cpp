@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -221,6 +222,25 @@ TEST_F(ProgramTest, AutomodeWritesTheListAndTheClientSearchesIt) {
     Outcome wrong = run("dr-client", {"--search", "report", "--limit", "many"});
     EXPECT_EQ(wrong.status, 2);
     EXPECT_NE(wrong.err.find("Try 'dr-client --help'."), std::string::npos) << wrong.err;
+}
+
+// The command line starts without the window libraries: the loader's own
+// account of what it loaded names no Qt library.
+TEST_F(ProgramTest, TheClientCommandLineLoadsNoWindowLibraries) {
+    dataFiles();
+    env.write("prog/Work.DR", drtest::drList({drtest::drRecord("report 2026.doc", env.path("data") + "/")}));
+    const char* before = std::getenv("LD_DEBUG");
+    const std::string saved = before ? before : "";
+    ::setenv("LD_DEBUG", "libs", 1);
+    Outcome r = run("dr-client", {"--search", "report", "--list", "Work"});
+    if (before)
+        ::setenv("LD_DEBUG", saved.c_str(), 1);
+    else
+        ::unsetenv("LD_DEBUG");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines(r.out), (std::vector<std::string>{env.path("data/report 2026.doc")}));
+    EXPECT_NE(r.err.find("libstdc++"), std::string::npos) << "the loader said nothing: " << r.err.substr(0, 500);
+    EXPECT_EQ(r.err.find("libQt"), std::string::npos) << r.err;
 }
 
 TEST_F(ProgramTest, TheClientWritesAPageWithHtml) {
