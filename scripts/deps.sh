@@ -18,6 +18,8 @@ TEST="$TEST poppler-utils"
 TEST="$TEST libreoffice-writer-nogui libreoffice-calc-nogui"
 # /usr/bin/time (package time) measures the peers in bench/*.sh.
 BENCH="$RUN libbenchmark-dev time hyperfine"
+# bfs: the breadth-first find beside GNU find in the automode benchmark.
+BENCH="$BENCH bfs"
 FUZZ="cmake ninja-build make g++ clang libclang-rt-14-dev"
 
 print=""
