@@ -669,8 +669,10 @@ FolderEnd listFolder(MainModel& m, const std::string& folder, const ScanRules& r
 int helperThreads(int asked) {
     if (asked == 1) return 0;
     if (asked > 1) return asked - 1;
-    // One helper is enough for two cores: the engine's thread is the other.
-    return std::thread::hardware_concurrency() > 1 ? 1 : 0;
+    // As many helpers as cores: examining files is most of the work and the
+    // engine's thread often waits for it.
+    unsigned cores = std::thread::hardware_concurrency();
+    return cores > 1 ? static_cast<int>(std::min(cores, 4u)) : 0;
 }
 
 } // namespace
