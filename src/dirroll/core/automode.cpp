@@ -155,8 +155,10 @@ AutomodeResult RunAutomode(const std::string& argument, MainModel& owner, const 
     log.log("DEBUG - updated dirroll " + argument);
 
     if (in.extraInfo) {
+        // What the pass leaves besides its rows: its headers, no halt, the progress bar hidden.
         SetExtraInfoHeaders(owner.files, false);
         owner.setHalt(false);
+        owner.showProgress(false);
     } else {
         GetExtraInfoForFiles(owner, false);
     }
