@@ -17,7 +17,9 @@ TEST="$TEST poppler-utils"
 # installed; the tests convert documents for real.
 TEST="$TEST libreoffice-writer-nogui libreoffice-calc-nogui"
 # /usr/bin/time (package time) measures the peers in bench/*.sh.
-BENCH="$RUN libbenchmark-dev time hyperfine ripgrep"
+# Peers beside the benchmarks: bfs beside GNU find (automode), ripgrep beside
+# grep (client search).
+BENCH="$RUN libbenchmark-dev time hyperfine bfs ripgrep"
 FUZZ="cmake ninja-build make g++ clang libclang-rt-14-dev"
 
 print=""

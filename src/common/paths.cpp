@@ -69,9 +69,11 @@ std::string GetSpecialFolder(int csidlNumber) {
 std::string GetMyDocumentsFolder() { return GetSpecialFolder(csidl::kPersonal); }
 std::string GetRecentFolder() { return GetSpecialFolder(csidl::kRecent); }
 
-void walkFolderTree(const std::string& folder, const std::function<bool(const std::string&)>& fn,
-                    const std::function<void(const std::string& folder, const std::string& why)>& skipped,
-                    bool oneFileSystem) {
+namespace {
+
+void walk(const std::string& folder, const std::function<bool(const std::string&, std::string_view)>& fn,
+          const std::function<void(const std::string& folder, const std::string& why)>& skipped, bool oneFileSystem,
+          bool withFiles) {
     std::string root = folder;
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     if (root.empty()) return;
@@ -82,6 +84,7 @@ void walkFolderTree(const std::string& folder, const std::function<bool(const st
         size_t next = 0;
     };
     std::vector<Level> stack;
+    std::string files; // the regular files of the folder being entered
     // Links are never followed, but a bind mount can still lead back up the tree.
     std::set<std::pair<uint64_t, uint64_t>> seen;
     // The folder asked for may itself be a link; only links met below it are skipped.
@@ -99,7 +102,9 @@ void walkFolderTree(const std::string& folder, const std::function<bool(const st
         if (!isRoot && otherMount(path)) return true;
         Level lv;
         std::string why;
-        bool readable = platform().listFolderWhy(
+        files.clear();
+        FileStat self;
+        bool readable = platform().listFolderSelf(
             path, false,
             [&](const Platform::DirEntry& e) {
                 if (e.isDir) {
@@ -107,17 +112,20 @@ void walkFolderTree(const std::string& folder, const std::function<bool(const st
                     if (child.back() != '/') child += '/';
                     child.append(e.name, e.nameLen);
                     lv.children.push_back(std::move(child));
+                } else if (withFiles && e.isRegular) {
+                    files.append(e.name, e.nameLen);
+                    files.push_back('\0');
                 }
                 return true;
             },
-            why);
+            why, self);
         if (!readable) { // vanished, no access, too long: skipped with its tree
             if (skipped) skipped(path, why);
             return true;
         }
-        FileStat st;
-        if (platform().fileStat(path, st, !isRoot) && !seen.insert({st.dev, st.ino}).second) return true;
-        if (!fn(path)) return false;
+        // The folder opened: a link only at the top, where it is followed.
+        if (self.exists && !seen.insert({self.dev, self.ino}).second) return true;
+        if (!fn(path, files)) return false;
         stack.push_back(std::move(lv));
         return true;
     };
@@ -132,6 +140,21 @@ void walkFolderTree(const std::string& folder, const std::function<bool(const st
         host().doEvents();
         if (!enter(child, false)) return;
     }
+}
+
+} // namespace
+
+void walkFolderTree(const std::string& folder, const std::function<bool(const std::string&)>& fn,
+                    const std::function<void(const std::string& folder, const std::string& why)>& skipped,
+                    bool oneFileSystem) {
+    walk(folder, [&](const std::string& path, std::string_view) { return fn(path); }, skipped, oneFileSystem, false);
+}
+
+void walkFolderTreeWithFiles(const std::string& folder,
+                             const std::function<bool(const std::string&, std::string_view)>& fn,
+                             const std::function<void(const std::string& folder, const std::string& why)>& skipped,
+                             bool oneFileSystem) {
+    walk(folder, fn, skipped, oneFileSystem, true);
 }
 
 // A folder is not added twice in a row (scanning the same folder again).

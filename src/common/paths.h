@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace dr {
 
@@ -50,6 +51,15 @@ std::string GetRecentFolder();
 void walkFolderTree(const std::string& folder, const std::function<bool(const std::string&)>& fn,
                     const std::function<void(const std::string& folder, const std::string& why)>& skipped = {},
                     bool oneFileSystem = false);
+
+// The same walk, handing each folder with the names of the regular files its
+// one listing gave (listing order, each name ended by '\0'), so that a caller
+// that wants the files need not list the folder again. The names are valid
+// only during the call.
+void walkFolderTreeWithFiles(const std::string& folder,
+                             const std::function<bool(const std::string&, std::string_view fileNames)>& fn,
+                             const std::function<void(const std::string& folder, const std::string& why)>& skipped = {},
+                             bool oneFileSystem = false);
 
 // Adds the folder and every folder below it (walkFolderTree's order) as items
 // or rows; a folder is not added when the last item or row already has

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/datetime.h"
@@ -119,6 +120,22 @@ public:
         if (!ok) why = "cannot be opened";
         return ok;
     }
+
+    // listFolderWhy that also gives the status of the folder it opened (links
+    // followed), so a tree walk tells folders apart without looking each up
+    // again by its path. `self.exists` is false when that status is unknown.
+    virtual bool listFolderSelf(const std::string& folder, bool withStat,
+                                const std::function<bool(const DirEntry&)>& fn, std::string& why, FileStat& self);
+
+    // Examines named entries of one folder, links not followed, in the order
+    // given: what a listing with stat gives for them, without reading the
+    // folder again where the platform can look entries up by name. Entries
+    // gone meanwhile are left out; one that cannot be examined comes with
+    // exists=false. May run on any thread while others use the platform.
+    // False when the folder cannot be opened (`why` says why). fn returns
+    // false to stop.
+    virtual bool statFolderEntries(const std::string& folder, const std::vector<std::string_view>& names,
+                                   const std::function<bool(size_t index, const FileStat&)>& fn, std::string& why);
 
     // Opens a document, folder, web or mail address with the desktop's opener;
     // an executable target is started directly. Returns a launch:: code.

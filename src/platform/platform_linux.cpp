@@ -933,11 +933,23 @@ public:
 
     bool listFolderWhy(const std::string& folder, bool withStat, const std::function<bool(const DirEntry&)>& fn,
                        std::string& why) override {
+        return list(folder, withStat, fn, why, nullptr);
+    }
+
+    bool listFolderSelf(const std::string& folder, bool withStat, const std::function<bool(const DirEntry&)>& fn,
+                        std::string& why, FileStat& self) override {
+        self = FileStat{};
+        return list(folder, withStat, fn, why, &self);
+    }
+
+    bool list(const std::string& folder, bool withStat, const std::function<bool(const DirEntry&)>& fn,
+              std::string& why, FileStat* self) {
         Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (dir.get() < 0) {
             why = std::strerror(errno);
             return false;
         }
+        if (self && !statAt(dir.get(), "", AT_EMPTY_PATH, *self)) *self = FileStat{};
         DentsBuffer buf;
         FileStat st;
         DirEntry e{};
@@ -972,6 +984,40 @@ public:
                 e.isLink = type == DT_LNK;
                 if (!fn(e)) return true;
             }
+        }
+        return true;
+    }
+
+    bool statFolderEntries(const std::string& folder, const std::vector<std::string_view>& names,
+                           const std::function<bool(size_t, const FileStat&)>& fn, std::string& why) override {
+        Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.get() < 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        // Only what the list's columns use: a file system may skip the rest.
+        const unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_UID | STATX_MTIME | STATX_ATIME | STATX_BTIME;
+        const int flags = AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC;
+        std::string name;
+        FileStat st;
+        for (size_t i = 0; i < names.size(); ++i) {
+            name.assign(names[i]); // NUL-terminated for the call
+            struct statx sx;
+            st = FileStat{};
+            if (::statx(dir.get(), name.c_str(), flags, mask, &sx) == 0) {
+                fillStat(sx, st);
+                st.writable = writableByMode(st);
+            } else if (errno == ENOSYS) {
+                if (!statAt(dir.get(), name.c_str(), flags, st)) {
+                    if (errno == ENOENT) continue;
+                    st = FileStat{};
+                } else {
+                    st.writable = writableByMode(st);
+                }
+            } else if (errno == ENOENT) {
+                continue; // gone since the folder was read
+            }
+            if (!fn(i, st)) break;
         }
         return true;
     }
@@ -1206,6 +1252,39 @@ private:
 
 namespace {
 Platform* g_override = nullptr;
+}
+
+bool Platform::listFolderSelf(const std::string& folder, bool withStat, const std::function<bool(const DirEntry&)>& fn,
+                              std::string& why, FileStat& self) {
+    self = FileStat{};
+    if (!listFolderWhy(folder, withStat, fn, why)) return false;
+    if (!fileStat(folder, self)) self = FileStat{};
+    return true;
+}
+
+// Platforms that cannot look entries up by name list the folder with stat.
+bool Platform::statFolderEntries(const std::string& folder, const std::vector<std::string_view>& names,
+                                 const std::function<bool(size_t, const FileStat&)>& fn, std::string& why) {
+    std::unordered_map<std::string_view, size_t> wanted;
+    wanted.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) wanted.emplace(names[i], i);
+    std::vector<FileStat> found(names.size());
+    std::vector<char> seen(names.size(), 0);
+    bool ok = listFolderWhy(
+        folder, true,
+        [&](const DirEntry& e) {
+            auto it = wanted.find(std::string_view(e.name, e.nameLen));
+            if (it != wanted.end() && e.stat) {
+                found[it->second] = *e.stat;
+                seen[it->second] = 1;
+            }
+            return true;
+        },
+        why);
+    if (!ok) return false;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (seen[i] && !fn(i, found[i])) break;
+    return true;
 }
 
 int Platform::showInFileManager(const std::string& path) {

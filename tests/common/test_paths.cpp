@@ -154,6 +154,39 @@ TEST_F(PathsTest, ScanFolderTreeAddsFoldersDepthFirstOnce) {
     EXPECT_EQ(box.items.size(), n);
 }
 
+// Each folder comes with the regular files of its one listing: no folders,
+// links or special files, none of another folder's.
+TEST_F(PathsTest, WalkWithFilesHandsEachFolderItsRegularFiles) {
+    env.write("w/a.txt", "a");
+    env.write("w/b", "b");
+    env.write("w/sub/c.txt", "c");
+    env.mkdir("w/sub/empty");
+    ASSERT_EQ(::symlink("a.txt", env.path("w/link.txt").c_str()), 0);
+    ASSERT_EQ(::mkfifo(env.path("w/pipe").c_str(), 0600), 0);
+    std::map<std::string, std::set<std::string>> seen;
+    std::vector<std::string> order, plain;
+    walkFolderTreeWithFiles(env.path("w"), [&](const std::string& folder, std::string_view names) {
+        order.push_back(folder);
+        std::set<std::string>& files = seen[folder];
+        for (size_t at = 0; at < names.size();) {
+            size_t end = names.find('\0', at);
+            EXPECT_NE(end, std::string_view::npos);
+            files.insert(std::string(names.substr(at, end - at)));
+            at = end + 1;
+        }
+        return true;
+    });
+    walkFolderTree(env.path("w"), [&](const std::string& folder) {
+        plain.push_back(folder);
+        return true;
+    });
+    EXPECT_EQ(order, plain); // the same walk
+    EXPECT_EQ(seen[env.path("w")], (std::set<std::string>{"a.txt", "b"}));
+    EXPECT_EQ(seen[env.path("w/sub")], (std::set<std::string>{"c.txt"}));
+    EXPECT_TRUE(seen[env.path("w/sub/empty")].empty());
+    EXPECT_EQ(seen.size(), 3u);
+}
+
 TEST_F(PathsTest, ScanFolderTreeSkipsLinksUnreadableAndVanishedFolders) {
     env.mkdir("root/a");
     env.mkdir("root/secret/inner");

@@ -784,6 +784,56 @@ TEST_F(PlatformTest, ListFolderReadsFoldersLargerThanOneBuffer) {
     EXPECT_EQ(names.size(), static_cast<size_t>(count));
 }
 
+// Looking entries up by name gives what a listing with stat gives for them.
+TEST_F(PlatformTest, StatFolderEntriesAnswersAsAListingWithStatDoes) {
+    env.write("s/a.txt", "abc");
+    env.write("s/sub/x", "");
+    ASSERT_EQ(::symlink("a.txt", env.path("s/link").c_str()), 0);
+    const std::vector<std::string_view> names = {"sub", "gone", "a.txt", "link"};
+    auto collect = [&](bool byListing) {
+        std::vector<std::string> out;
+        std::string why;
+        auto fn = [&](size_t i, const dr::FileStat& st) {
+            const char* kind = st.isRegular ? "file" : st.isDir ? "dir" : st.isLink ? "link" : "?";
+            out.push_back(std::string(names[i]) + " " + kind + " " + std::to_string(st.isRegular ? st.size : 0) +
+                          " " + std::to_string(st.modified) + " " + std::to_string(st.accessed) + " " +
+                          std::to_string(st.uid) + " " + (st.hasCreated ? std::to_string(st.created) : "-"));
+            return true;
+        };
+        EXPECT_TRUE(byListing ? plat->Platform::statFolderEntries(env.path("s"), names, fn, why)
+                              : plat->statFolderEntries(env.path("s"), names, fn, why));
+        return out;
+    };
+    const std::vector<std::string> native = collect(false);
+    EXPECT_EQ(native, collect(true));
+    // The vanished name is left out; the others come in the order asked, links not followed.
+    ASSERT_EQ(native.size(), 3u);
+    EXPECT_EQ(native[0].substr(0, 8), "sub dir ");
+    EXPECT_EQ(native[1].substr(0, 13), "a.txt file 3 ");
+    EXPECT_EQ(native[2].substr(0, 10), "link link ");
+
+    int calls = 0;
+    std::string why;
+    EXPECT_TRUE(plat->statFolderEntries(env.path("s"), names, [&](size_t, const dr::FileStat&) { return ++calls < 2; },
+                                        why));
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(plat->statFolderEntries(env.path("missing"), names,
+                                         [](size_t, const dr::FileStat&) { return true; }, why));
+    EXPECT_EQ(why, std::strerror(ENOENT));
+
+    // The listing that also gives the folder's own status, from the open folder.
+    dr::FileStat self, st;
+    EXPECT_TRUE(plat->listFolderSelf(env.path("s"), false, [](const dr::Platform::DirEntry&) { return true; }, why,
+                                     self));
+    ASSERT_TRUE(plat->fileStat(env.path("s"), st));
+    EXPECT_TRUE(self.exists && self.isDir);
+    EXPECT_EQ(self.dev, st.dev);
+    EXPECT_EQ(self.ino, st.ino);
+    EXPECT_FALSE(plat->listFolderSelf(env.path("missing"), false, [](const dr::Platform::DirEntry&) { return true; },
+                                      why, self));
+    EXPECT_FALSE(self.exists);
+}
+
 // ---- opening documents --------------------------------------------------
 
 // A fake desktop opener first on PATH: records its argument and exits with a chosen status.

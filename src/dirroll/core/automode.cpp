@@ -15,6 +15,7 @@
 #include "common/text.h"
 #include "dirroll/core/default_profiles.h"
 #include "dirroll/core/extra_info.h"
+#include "dirroll/core/file_list.h"
 #include "dirroll/core/listing.h"
 #include "dirroll/core/main_model.h"
 #include "dirroll/core/profiles.h"
@@ -132,7 +133,13 @@ AutomodeResult RunAutomode(const std::string& argument, MainModel& owner, const 
     }
     log.log("DEBUG - saved profile " + argument);
 
-    const bool built = BuildListing(owner, false);
+    ListingInput in = InputFromModel(owner);
+    // The scan fills the extra columns from its one look at each file. The
+    // scan's end sorts the rows, before the pass would fill those columns:
+    // sorted by one of them, the rows keep their order only with the pass.
+    const int sortColumn = owner.files.sortColumn();
+    in.extraInfo = !(sortColumn >= Created && sortColumn <= Album);
+    const bool built = BuildListing(owner, in);
     // Each folder is in the log with its reason; whoever watches learns how many.
     if (owner.skippedFolders > 0)
         host().notice(formatNumber(owner.skippedFolders, "###,###,###") + " folder" +
@@ -147,7 +154,14 @@ AutomodeResult RunAutomode(const std::string& argument, MainModel& owner, const 
     }
     log.log("DEBUG - updated dirroll " + argument);
 
-    GetExtraInfoForFiles(owner, false);
+    if (in.extraInfo) {
+        // What the pass leaves besides its rows: its headers, no halt, the progress bar hidden.
+        SetExtraInfoHeaders(owner.files, false);
+        owner.setHalt(false);
+        owner.showProgress(false);
+    } else {
+        GetExtraInfoForFiles(owner, false);
+    }
     log.log("DEBUG - done  GetExtraInfoForFiles " + argument);
 
     res.files = static_cast<int64_t>(owner.files.size());

@@ -144,6 +144,21 @@ std::optional<std::string> ReadPictureSize(const std::string& path) {
            formatNumber(s->height, "###,###") + "\r\n";
 }
 
+std::string CreatedText(bool hasCreated, std::time_t created) {
+    return hasCreated ? dateTimeText(created) : std::string();
+}
+
+std::string AccessedText(std::time_t accessed) { return dateText(accessed); }
+
+void SetExtraInfoHeaders(FileList& files, bool withPictures) {
+    files.headers[Width] = "Width";
+    files.headers[Height] = "Height";
+    files.headers[Artist] = "MP3 Artist";
+    files.headers[Title] = "MP3 Title";
+    files.headers[Album] = "MP3 Album";
+    if (!withPictures) files.widths[Width] = files.widths[Height] = 0;
+}
+
 namespace {
 
 // What the pass takes from one examination of a file.
@@ -200,12 +215,7 @@ bool GetExtraInfoForFiles(MainModel& m, bool withPictures) {
     FileList& files = m.files;
     m.setHalt(false);
     h.setBusy(true);
-    files.headers[Width] = "Width";
-    files.headers[Height] = "Height";
-    files.headers[Artist] = "MP3 Artist";
-    files.headers[Title] = "MP3 Title";
-    files.headers[Album] = "MP3 Album";
-    if (!withPictures) files.widths[Width] = files.widths[Height] = 0;
+    SetExtraInfoHeaders(files, withPictures);
     m.showProgress(true);
 
     Platform& p = platform();
@@ -247,8 +257,8 @@ bool GetExtraInfoForFiles(MainModel& m, bool withPictures) {
         accessed.clear();
         owner.clear();
         if (facts.ok) {
-            if (facts.hasCreated) created = dateTimeText(facts.created);
-            accessed = dateText(facts.accessed);
+            created = CreatedText(facts.hasCreated, facts.created);
+            accessed = AccessedText(facts.accessed);
             owner = p.accountName(facts.uid);
         }
 

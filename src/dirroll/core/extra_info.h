@@ -1,6 +1,7 @@
 #pragma once
 // Extra file information: creation and access dates, owners, MP3 tags and
 // picture sizes for the rows of the file list.
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 namespace dr::roll {
 
 class MainModel;
+class FileList;
 
 // The fields of the ID3v1 block at the end of a file, each read from its
 // fixed place, cut at its first NUL, line breaks made blanks; trailing
@@ -31,6 +33,13 @@ struct PictureSize {
 std::optional<PictureSize> ReadPictureDimensions(const std::string& path);
 // "Width    = 1,024\r\nHeight   = 768\r\n"; nullopt when the size cannot be read.
 std::optional<std::string> ReadPictureSize(const std::string& path);
+
+// The Created text ("yyyy-mm-dd hh:mm:ss", "" when the file system keeps no
+// birth time) and the Accessed text ("yyyy-mm-dd") of a file's times.
+std::string CreatedText(bool hasCreated, std::time_t created);
+std::string AccessedText(std::time_t accessed);
+// The headers the pass gives its columns; without pictures their columns are hidden.
+void SetExtraInfoHeaders(FileList& files, bool withPictures);
 
 // The pass over every row. False when halted.
 bool GetExtraInfoForFiles(MainModel& m, bool withPictures);

@@ -3,15 +3,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
 
 #include "common/format.h"
 #include "common/log.h"
 #include "common/paths.h"
 #include "common/runtime.h"
+#include "dirroll/core/extra_info.h"
 #include "dirroll/core/file_types.h"
 #include "dirroll/core/profiles.h"
 #include "dirroll/core/saved_list.h"
@@ -175,34 +181,88 @@ void skipUnreadable(MainModel& m, const std::string& folder, const std::string& 
     WriteLogLine("Folder left out of the list (it could not be read: " + why + "): " + printable(folder), 0);
 }
 
-void applyExclusions(std::vector<std::string>& actual, const std::vector<std::string>& exclusions) {
+// The regular files the tree walks found, kept for the scan so that no folder
+// is listed twice. Names lie in large chunks in walk order; the scan frees
+// the chunks behind it.
+class WalkedFiles {
+public:
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+
+    size_t add(std::string_view names) {
+        if (chunks_.empty() || used_ + names.size() > capacity_) {
+            capacity_ = std::max(kChunk, names.size());
+            chunks_.emplace_back(new char[capacity_]);
+            used_ = 0;
+        }
+        if (!names.empty()) std::memcpy(chunks_.back().get() + used_, names.data(), names.size());
+        spans_.push_back({chunks_.size() - 1, used_, names.size()});
+        used_ += names.size();
+        return spans_.size() - 1;
+    }
+    std::string_view names(size_t id) const {
+        const Span& s = spans_[id];
+        return std::string_view(chunks_[s.chunk].get() + s.offset, s.size);
+    }
+    // Frees the chunks before the one that holds this folder's names.
+    void releaseBefore(size_t id) {
+        for (size_t k = released_; k < spans_[id].chunk; ++k) chunks_[k].reset();
+        released_ = std::max(released_, spans_[id].chunk);
+    }
+
+private:
+    static constexpr size_t kChunk = 1 << 20;
+    struct Span {
+        size_t chunk, offset, size;
+    };
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    std::vector<Span> spans_;
+    size_t capacity_ = 0, used_ = 0, released_ = 0;
+};
+
+// Removes the folders that contain an exclusion text; `ids`, when given,
+// stays parallel to `actual`.
+void applyExclusions(std::vector<std::string>& actual, const std::vector<std::string>& exclusions,
+                     std::vector<size_t>* ids = nullptr) {
     for (const std::string& x : exclusions) {
         if (x.empty()) continue;
-        actual.erase(std::remove_if(actual.begin(), actual.end(),
-                                    [&](const std::string& f) {
-                                        // Tree folders come without their '/': "/backup/" names them too.
-                                        const bool slash = !f.empty() && f.back() == '/';
-                                        return (slash ? f : f + '/').find(x) != std::string::npos;
-                                    }),
-                     actual.end());
+        size_t kept = 0;
+        for (size_t i = 0; i < actual.size(); ++i) {
+            // Tree folders come without their '/': "/backup/" names them too.
+            const std::string& f = actual[i];
+            const bool slash = !f.empty() && f.back() == '/';
+            if ((slash ? f : f + '/').find(x) != std::string::npos) continue;
+            if (kept != i) {
+                actual[kept] = std::move(actual[i]);
+                if (ids) (*ids)[kept] = (*ids)[i];
+            }
+            ++kept;
+        }
+        actual.resize(kept);
+        if (ids) ids->resize(kept);
     }
 }
 
-} // namespace
-
-bool ExpandPathList(MainModel& m, const std::vector<std::string>& folders, std::vector<std::string>& actual,
-                    const std::vector<std::string>& exclusions, bool oneFileSystem) {
+// ExpandPathList; with `walked`, the regular files of each tree folder are
+// kept there and `ids` tells, for each folder of `actual`, where (kNone: a
+// folder named as it is, not walked).
+bool expandPaths(MainModel& m, const std::vector<std::string>& folders, std::vector<std::string>& actual,
+                 const std::vector<std::string>& exclusions, bool oneFileSystem, WalkedFiles* walked,
+                 std::vector<size_t>* ids) {
     actual.clear();
+    if (ids) ids->clear();
     bool completed = true;
     for (const std::string& entry : folders) {
         if (!entry.empty() && entry.back() == '*') {
             rt().host->setBusy(true);
             // Links below the folder are not entered; a halt ends the walk.
-            walkFolderTree(
+            walkFolderTreeWithFiles(
                 entry.substr(0, entry.size() - 1),
-                [&](const std::string& folder) {
+                [&](const std::string& folder, std::string_view files) {
                     if (m.halted()) return false;
-                    if (actual.empty() || actual.back() != folder) actual.push_back(folder);
+                    if (actual.empty() || actual.back() != folder) {
+                        actual.push_back(folder);
+                        if (ids) ids->push_back(walked ? walked->add(files) : WalkedFiles::kNone);
+                    }
                     return true;
                 },
                 [&](const std::string& folder, const std::string& why) { skipUnreadable(m, folder, why); },
@@ -215,17 +275,56 @@ bool ExpandPathList(MainModel& m, const std::vector<std::string>& folders, std::
             }
         } else {
             actual.push_back(entry);
+            if (ids) ids->push_back(WalkedFiles::kNone);
         }
     }
-    applyExclusions(actual, exclusions);
+    applyExclusions(actual, exclusions, ids);
     m.changed(SpecPart::AllPaths);
     return completed;
 }
 
+} // namespace
+
+bool ExpandPathList(MainModel& m, const std::vector<std::string>& folders, std::vector<std::string>& actual,
+                    const std::vector<std::string>& exclusions, bool oneFileSystem) {
+    return expandPaths(m, folders, actual, exclusions, oneFileSystem, nullptr, nullptr);
+}
+
 // ---- Rows -------------------------------------------------------------------
 
-void AddFileRow(MainModel& m, std::string_view folder, std::string_view name, const FileFacts& facts,
-                uint32_t colour) {
+namespace {
+
+// The texts of the extra columns, when a run fills them with the row.
+struct ExtraTexts {
+    std::string_view created, accessed, artist, title, album;
+};
+
+// "yyyy-mm-dd hh:mm", without printf's cost for each of a million rows.
+void modifiedText(const DateTime& t, char* out, size_t room) {
+    if (t.year < 0 || t.year > 9999 || t.month < 0 || t.month > 99 || t.day < 0 || t.day > 99 || t.hour < 0 ||
+        t.hour > 99 || t.minute < 0 || t.minute > 99) {
+        std::snprintf(out, room, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
+        return;
+    }
+    auto two = [](char* p, int v) {
+        p[0] = static_cast<char>('0' + v / 10);
+        p[1] = static_cast<char>('0' + v % 10);
+    };
+    two(out, t.year / 100);
+    two(out + 2, t.year % 100);
+    out[4] = '-';
+    two(out + 5, t.month);
+    out[7] = '-';
+    two(out + 8, t.day);
+    out[10] = ' ';
+    two(out + 11, t.hour);
+    out[13] = ':';
+    two(out + 14, t.minute);
+    out[16] = '\0';
+}
+
+void addRow(MainModel& m, std::string_view folder, std::string_view name, const FileFacts& facts, uint32_t colour,
+            const ExtraTexts* extra) {
     FileList& files = m.files;
     // Type: the file name's extension, upper-cased; a dot in a folder name is no extension.
     static thread_local std::string type;
@@ -237,8 +336,7 @@ void AddFileRow(MainModel& m, std::string_view folder, std::string_view name, co
 
     std::string size = FormatSize(facts.size, 10);
     char when[32];
-    const DateTime& t = facts.modified;
-    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
+    modifiedText(facts.modified, when, sizeof when);
 
     FileList::Fields f{};
     f[Filename] = name;
@@ -247,6 +345,13 @@ void AddFileRow(MainModel& m, std::string_view folder, std::string_view name, co
     f[Type] = type;
     f[Modified] = when;
     f[Owner] = facts.owner;
+    if (extra) {
+        f[Created] = extra->created;
+        f[Accessed] = extra->accessed;
+        f[Artist] = extra->artist;
+        f[Title] = extra->title;
+        f[Album] = extra->album;
+    }
     try {
         files.append(f, colour);
     } catch (const std::bad_alloc&) {
@@ -254,6 +359,18 @@ void AddFileRow(MainModel& m, std::string_view folder, std::string_view name, co
     }
     int64_t n = files.totals.files;
     if (n == 33 || n == 133 || n == 433 || n == 933) pump(m);
+}
+
+bool isMp3Type(std::string_view name) {
+    std::string_view x = ExtensionOf(name);
+    return x.size() == 3 && upper(x[0]) == 'M' && upper(x[1]) == 'P' && x[2] == '3';
+}
+
+} // namespace
+
+void AddFileRow(MainModel& m, std::string_view folder, std::string_view name, const FileFacts& facts,
+                uint32_t colour) {
+    addRow(m, folder, name, facts, colour, nullptr);
 }
 
 namespace {
@@ -279,57 +396,283 @@ private:
     std::string name_;
 };
 
-FolderEnd listFolder(MainModel& m, const std::string& folder, const DateTime& from, const DateTime& to,
-                     const std::vector<std::string>& table, OwnerNames& owners,
-                     const std::function<bool()>& askHalt) {
-    if (folder.empty() || table.empty()) return folder.empty() ? FolderEnd::CannotOpen : FolderEnd::Done;
-    std::string dir = folder.back() == '/' ? folder : folder + "/";
-    if (badName(dir)) {
-        WriteLogLine("Folder left out of the list (its name holds a line break or character 31): " + printable(dir), 0);
-        return FolderEnd::Done;
+// What a run asks of each file, shared by every thread (read only).
+struct ScanRules {
+    const std::vector<std::string>* table = nullptr;
+    int fromKey = 0, toKey = 0;
+    bool extraInfo = false;
+};
+
+// One file that passed the pattern and date tests, as one look at it found it.
+struct ScannedFile {
+    uint32_t nameOff = 0, nameLen = 0;
+    bool examined = false;   // its status could be read
+    bool badName = false;    // left out: the name holds a line break or character 31
+    bool hasCreated = false;
+    uint64_t size = 0;
+    DateTime modified;
+    std::time_t created = 0, accessed = 0;
+    uint32_t uid = 0;
+    int32_t tag = -1;        // its MP3 fields in FolderScan::tags
+};
+
+// The files of one folder that go into the list, in the file system's order.
+struct FolderScan {
+    bool opened = true;
+    std::string why;         // when not opened
+    std::string names;
+    std::vector<ScannedFile> files;
+    std::vector<Mp3Tag> tags;
+    void clear() {
+        opened = true;
+        why.clear();
+        names.clear();
+        files.clear();
+        tags.clear();
     }
-    const int fromKey = dayKey(from), toKey = dayKey(to);
+};
+
+// Examines one folder's files: with the names its walk found (one statx-class
+// call per matching file, no second listing) or, for a folder named as it
+// is, by listing it. Touches neither the model nor the host, so any thread
+// may run it; `stop` ends it early.
+void scanFolder(const std::string& folder, const std::string& dir, const std::string_view* walkedNames,
+                const ScanRules& rules, FolderScan& out, const std::atomic<bool>& stop) {
+    const std::vector<std::string>& table = *rules.table;
+    std::string path;
+    auto take = [&](std::string_view name, const FileStat* st) {
+        ScannedFile f;
+        if (st && st->exists) {
+            f.examined = true;
+            f.size = st->size;
+            f.modified = DateTime::fromTimeT(st->modified, true);
+            f.uid = st->uid;
+            f.hasCreated = st->hasCreated;
+            f.created = st->created;
+            f.accessed = st->accessed;
+        } else {
+            f.modified = DateTime{1899, 12, 30, 0, 0, 0};
+        }
+        int d = dayKey(f.modified);
+        if (d < rules.fromKey || d > rules.toKey) return;
+        f.nameOff = static_cast<uint32_t>(out.names.size());
+        f.nameLen = static_cast<uint32_t>(name.size());
+        out.names.append(name);
+        f.badName = badName(name);
+        if (!f.badName && rules.extraInfo && isMp3Type(name)) {
+            path.assign(dir);
+            path.append(name);
+            // A missing tag leaves the fields empty.
+            std::optional<Mp3Tag> tag = ReadMp3Fields(path);
+            f.tag = static_cast<int32_t>(out.tags.size());
+            out.tags.push_back(tag ? std::move(*tag) : Mp3Tag{});
+        }
+        out.files.push_back(f);
+    };
+    if (walkedNames) {
+        std::vector<std::string_view> names;
+        std::string_view all = *walkedNames;
+        for (size_t at = 0; at < all.size();) {
+            size_t end = all.find('\0', at);
+            if (end == std::string_view::npos) end = all.size();
+            std::string_view name = all.substr(at, end - at);
+            if (MatchesFilePattern(name, table)) names.push_back(name);
+            at = end + 1;
+        }
+        if (names.empty()) return;
+        out.opened = platform().statFolderEntries(
+            folder, names,
+            [&](size_t i, const FileStat& st) {
+                if (stop.load(std::memory_order_relaxed)) return false;
+                if (st.exists && !st.isRegular) return true; // no longer a file
+                take(names[i], &st);
+                return true;
+            },
+            out.why);
+        return;
+    }
+    out.opened = platform().listFolderWhy(
+        folder, true,
+        [&](const Platform::DirEntry& e) {
+            if (stop.load(std::memory_order_relaxed)) return false;
+            if (!e.isRegular) return true;
+            std::string_view name(e.name, e.nameLen);
+            if (!MatchesFilePattern(name, table)) return true;
+            take(name, e.stat);
+            return true;
+        },
+        out.why);
+}
+
+// The folders of a run, examined ahead by helper threads while the engine's
+// thread turns them into rows, in the list's order. Helpers keep at most
+// kAhead folders ready, so a halt stops them promptly and memory stays small.
+class FolderPipeline {
+public:
+    struct Job {
+        std::string folder, dir;
+        bool skip = false;           // no scan: the engine's thread handles it
+        bool walked = false;
+        std::string_view names;
+    };
+
+    FolderPipeline(std::vector<Job> jobs, const ScanRules& rules, int helpers)
+        : jobs_(std::move(jobs)), rules_(rules), results_(jobs_.size()), ready_(jobs_.size(), 0) {
+        for (int k = 0; k < helpers; ++k) threads_.emplace_back([this] { work(); });
+    }
+    ~FolderPipeline() { stop(); }
+    FolderPipeline(const FolderPipeline&) = delete;
+    FolderPipeline& operator=(const FolderPipeline&) = delete;
+
+    const Job& job(size_t i) const { return jobs_[i]; }
+
+    // The scan of folder i (asked for in increasing order).
+    FolderScan& take(size_t i) {
+        if (threads_.empty()) {
+            own_.clear();
+            run(i, own_);
+            return own_;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        readyCv_.wait(lock, [&] { return ready_[i] != 0; });
+        return *results_[i];
+    }
+    // Done with folder i: its room goes to the folders ahead.
+    void release(size_t i) {
+        if (threads_.empty()) return;
+        std::unique_ptr<FolderScan> done;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done = std::move(results_[i]);
+            consumed_ = i + 1;
+        }
+        workCv_.notify_all();
+    }
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        stopFlag_.store(true);
+        workCv_.notify_all();
+        for (std::thread& t : threads_) t.join();
+        threads_.clear();
+    }
+
+private:
+    static constexpr size_t kAhead = 128;
+
+    void run(size_t i, FolderScan& out) {
+        const Job& j = jobs_[i];
+        if (j.skip) return;
+        scanFolder(j.folder, j.dir, j.walked ? &j.names : nullptr, rules_, out, stopFlag_);
+    }
+    void work() {
+        for (;;) {
+            size_t i;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                workCv_.wait(lock, [&] { return stop_ || next_ >= jobs_.size() || next_ < consumed_ + kAhead; });
+                if (stop_ || next_ >= jobs_.size()) return;
+                i = next_++;
+            }
+            auto r = std::make_unique<FolderScan>();
+            run(i, *r);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                results_[i] = std::move(r);
+                ready_[i] = 1;
+            }
+            readyCv_.notify_all();
+        }
+    }
+
+    std::vector<Job> jobs_;
+    ScanRules rules_;
+    std::vector<std::unique_ptr<FolderScan>> results_;
+    std::vector<char> ready_;
+    FolderScan own_;
+    std::mutex mutex_;
+    std::condition_variable workCv_, readyCv_;
+    size_t next_ = 0, consumed_ = 0;
+    bool stop_ = false;
+    std::atomic<bool> stopFlag_{false};
+    std::vector<std::thread> threads_;
+};
+
+// Turns one folder's scan into rows, with the logging, halts and pending
+// events of the engine's thread.
+FolderEnd addFolderRows(MainModel& m, const std::string& dir, const FolderScan& scan, bool extraInfo,
+                        OwnerNames& owners, const std::function<bool()>& askHalt) {
+    if (!scan.opened) {
+        skipUnreadable(m, dir, scan.why);
+        return FolderEnd::CannotOpen;
+    }
     const bool colours = fileTypeTable().anyColour;
     int64_t added = 0;
-    bool halted = false;
-    std::string why;
-    bool ok = platform().listFolderWhy(folder, true, [&](const Platform::DirEntry& e) {
-        if (!e.isRegular) return true;
-        std::string_view name(e.name, e.nameLen);
-        if (!MatchesFilePattern(name, table)) return true;
-        FileFacts facts;
-        if (e.stat && e.stat->exists) {
-            facts.size = e.stat->size;
-            facts.modified = DateTime::fromTimeT(e.stat->modified, true);
-            facts.owner = owners.of(e.stat->uid);
-        } else {
-            facts.modified = DateTime{1899, 12, 30, 0, 0, 0};
-        }
-        int d = dayKey(facts.modified);
-        if (d < fromKey || d > toKey) return true;
-        if (badName(name)) {
+    std::string created, accessed;
+    const Mp3Tag none;
+    for (const ScannedFile& f : scan.files) {
+        std::string_view name(scan.names.data() + f.nameOff, f.nameLen);
+        if (f.badName) {
             WriteLogLine("File left out of the list (its name holds a line break or character 31): " + dir +
                              printable(name),
                          0);
-            return true;
+            continue;
         }
-        AddFileRow(m, dir, name, facts, colours ? DisplayColourOf(name) : 0);
+        FileFacts facts;
+        facts.size = f.size;
+        facts.modified = f.modified;
+        if (f.examined) facts.owner = owners.of(f.uid);
+        if (extraInfo) {
+            created.clear();
+            accessed.clear();
+            if (f.examined) {
+                created = CreatedText(f.hasCreated, f.created);
+                accessed = AccessedText(f.accessed);
+            }
+            const Mp3Tag& t = f.tag >= 0 ? scan.tags[static_cast<size_t>(f.tag)] : none;
+            ExtraTexts x{created, accessed, t.artist, t.title, t.album};
+            addRow(m, dir, name, facts, colours ? DisplayColourOf(name) : 0, &x);
+        } else {
+            addRow(m, dir, name, facts, colours ? DisplayColourOf(name) : 0, nullptr);
+        }
         ++added;
         if (m.halted()) {
-            if (!askHalt || askHalt()) {
-                halted = true;
-                return false;
-            }
+            if (!askHalt || askHalt()) return FolderEnd::Halted;
         }
         if (added % 60 == 0) pump(m);
-        return true;
-    }, why);
-    if (halted) return FolderEnd::Halted;
-    if (!ok) {
-        skipUnreadable(m, dir, why);
-        return FolderEnd::CannotOpen;
     }
     return FolderEnd::Done;
+}
+
+// Whether a folder's name keeps it out of the list (logged once, here).
+bool leftOutFolder(const std::string& dir) {
+    if (!badName(dir)) return false;
+    WriteLogLine("Folder left out of the list (its name holds a line break or character 31): " + printable(dir), 0);
+    return true;
+}
+
+std::string withSlash(const std::string& folder) { return folder.back() == '/' ? folder : folder + "/"; }
+
+FolderEnd listFolder(MainModel& m, const std::string& folder, const ScanRules& rules, OwnerNames& owners,
+                     const std::function<bool()>& askHalt) {
+    if (folder.empty() || rules.table->empty()) return folder.empty() ? FolderEnd::CannotOpen : FolderEnd::Done;
+    const std::string dir = withSlash(folder);
+    if (leftOutFolder(dir)) return FolderEnd::Done;
+    FolderScan scan;
+    std::atomic<bool> never{false};
+    scanFolder(folder, dir, nullptr, rules, scan, never);
+    return addFolderRows(m, dir, scan, rules.extraInfo, owners, askHalt);
+}
+
+int helperThreads(int asked) {
+    if (asked == 1) return 0;
+    if (asked > 1) return asked - 1;
+    // As many helpers as cores: examining files is most of the work and the
+    // engine's thread often waits for it.
+    unsigned cores = std::thread::hardware_concurrency();
+    return cores > 1 ? static_cast<int>(std::min(cores, 4u)) : 0;
 }
 
 } // namespace
@@ -337,7 +680,8 @@ FolderEnd listFolder(MainModel& m, const std::string& folder, const DateTime& fr
 bool ListFolderFiles(MainModel& m, const std::string& folder, const DateTime& from, const DateTime& to,
                      const std::vector<std::string>& table, bool* opened) {
     OwnerNames owners;
-    FolderEnd end = listFolder(m, folder, from, to, table, owners, {});
+    ScanRules rules{&table, dayKey(from), dayKey(to), false};
+    FolderEnd end = listFolder(m, folder, rules, owners, {});
     if (opened) *opened = end != FolderEnd::CannotOpen;
     return end == FolderEnd::Done;
 }
@@ -368,8 +712,12 @@ bool BuildListing(MainModel& m, const ListingInput& in) {
     };
 
     const std::vector<std::string> table = BuildPatternTable(in.patterns);
+    // The walk keeps the files it lists, so no folder is listed twice.
+    WalkedFiles walked;
+    std::vector<size_t> ids;
     // A halted expansion leaves the folder list short: the list is never whole.
-    const bool expanded = ExpandPathList(m, in.folders, m.lstAllPaths, in.exclusions, in.oneFileSystem);
+    const bool expanded =
+        expandPaths(m, in.folders, m.lstAllPaths, in.exclusions, in.oneFileSystem, &walked, &ids);
 
     {
         std::string text;
@@ -379,6 +727,22 @@ bool BuildListing(MainModel& m, const ListingInput& in) {
     pump(m);
 
     const int64_t n = static_cast<int64_t>(m.lstAllPaths.size());
+    const ScanRules rules{&table, dayKey(in.from), dayKey(in.to), in.extraInfo};
+    std::vector<FolderPipeline::Job> jobs(static_cast<size_t>(n));
+    for (size_t k = 0; k < jobs.size(); ++k) {
+        FolderPipeline::Job& j = jobs[k];
+        j.folder = m.lstAllPaths[k];
+        // Empty, badly named or without patterns: the engine's thread deals with it as it comes.
+        j.skip = j.folder.empty() || table.empty() || badName(withSlash(j.folder));
+        if (j.skip) continue;
+        j.dir = withSlash(j.folder);
+        if (ids[k] != WalkedFiles::kNone) {
+            j.walked = true;
+            j.names = walked.names(ids[k]);
+        }
+    }
+    FolderPipeline pipeline(std::move(jobs), rules, n > 1 ? helperThreads(in.threads) : 0);
+
     bool halted = false;
     OwnerNames owners;
     for (int64_t i = 1; i <= n && !halted; ++i) {
@@ -388,16 +752,26 @@ bool BuildListing(MainModel& m, const ListingInput& in) {
             break;
         }
         if (i % 30 == 0) pump(m);
-        // A copy: a pump inside the scan may let the window change the list.
-        const std::string folder = m.lstAllPaths[static_cast<size_t>(i - 1)];
-        FolderEnd end = listFolder(m, folder, in.from, in.to, table, owners,
-                                   [&] { return confirmHalt(m, halfQuestion(i, n)); });
+        const size_t k = static_cast<size_t>(i - 1);
+        const FolderPipeline::Job& job = pipeline.job(k);
+        auto askHalt = [&] { return confirmHalt(m, halfQuestion(i, n)); };
+        FolderEnd end;
+        // A pump may have let the window change the list: such a folder is listed as it now is.
+        if (job.skip || (k < m.lstAllPaths.size() && m.lstAllPaths[k] != job.folder)) {
+            const std::string folder = k < m.lstAllPaths.size() ? m.lstAllPaths[k] : job.folder;
+            end = listFolder(m, folder, rules, owners, askHalt);
+        } else {
+            end = addFolderRows(m, job.dir, pipeline.take(k), rules.extraInfo, owners, askHalt);
+        }
+        pipeline.release(k);
+        if (ids[k] != WalkedFiles::kNone) walked.releaseBefore(ids[k]);
         if (end == FolderEnd::Halted) halted = true;
         m.setStatus(1, FilesPanelText(files.totals.files));
         m.setStatus(2, BytesPanelText(files.totals.bytes));
         rt().host->repaint();
         if (i % 20 == 0) pump(m);
     }
+    pipeline.stop();
 
     if (!halted) {
         if (in.checkAll) files.setAllTagged(true);

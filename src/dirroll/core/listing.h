@@ -23,6 +23,13 @@ struct ListingInput {
     // Trees stay on the file system of their top folder: no mounts below it
     // (/proc, /sys, other disks) are entered.
     bool oneFileSystem = false;
+    // Fill Created, Accessed, Owner and the MP3 columns from the same look at
+    // each file, as the extra information pass without pictures would.
+    bool extraInfo = false;
+    // Threads at work: 1 is the engine's thread alone; more let helpers
+    // examine the folders ahead while it adds the rows; 0 chooses by the
+    // machine. The rows and their order are the same whatever the number.
+    int threads = 0;
     // Where the percentage of folders done goes; empty means the owner's progress bar.
     std::function<void(int)> progress;
 };

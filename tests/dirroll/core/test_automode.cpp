@@ -14,6 +14,7 @@
 #include "common/format.h"
 #include "support/fake_platform.h"
 #include "dirroll/core/automode.h"
+#include "dirroll/core/file_list.h"
 #include "dirroll/core/main_model.h"
 #include "dirroll/core/server_config.h"
 #include "dirroll/core/startup.h"
@@ -111,6 +112,27 @@ TEST_F(AutomodeTest, NamedProfileWritesItsListWithEveryLogLine) {
     EXPECT_FALSE(env.exists("ff_paths.lis"));
     EXPECT_FALSE(env.exists("ff_specs.lis"));
     EXPECT_TRUE(env.host.boxes.empty());
+}
+
+// The scan fills the extra columns itself unless the rows are sorted by one
+// of them; then the separate pass runs after the sort. Both write the same list.
+TEST_F(AutomodeTest, TheListIsTheSameWhetherTheScanOrThePassFillsTheExtraColumns) {
+    profile("Documents.pro");
+    env.write("tree/song.mp3", std::string(200, 'x') + "TAG" + std::string("Title") + std::string(25, '\0') +
+                                   "Artist" + std::string(24, '\0') + std::string(65, '\0'),
+              dr::DateTime{2026, 12, 1, 8, 0, 0}, dr::DateTime{2090, 1, 1, 0, 0, 0});
+    drtest::FakePlatform plat;
+    plat.owners = {{env.path("tree/a.txt"), "alice"}, {env.path("tree/song.mp3"), "bob"}};
+    std::string reference;
+    for (int column : {0, static_cast<int>(Created), static_cast<int>(Accessed), static_cast<int>(Album)}) {
+        MainModel fresh;
+        fresh.files.setSortKey(column, false);
+        ASSERT_EQ(RunAutomode("Documents", fresh, "").status, kExitOk) << column;
+        const std::string list = env.read("Documents.DR");
+        EXPECT_NE(list.find("\x1f" "Artist\x1f" "Title\x1f"), std::string::npos) << column;
+        if (reference.empty()) reference = list;
+        EXPECT_EQ(list, reference) << column;
+    }
 }
 
 TEST_F(AutomodeTest, ProfilePathArgumentsWriteTheListBesideTheProfile) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dirroll/core/extra_info.h"
 #include "dirroll/core/listing.h"
 #include "dirroll/core/main_model.h"
 #include "dirroll/core/profiles.h"
@@ -360,11 +361,16 @@ TEST_F(HaltTest, AnsweringNoGoesOnAndClearsTheFlag) {
 }
 
 TEST_F(HaltTest, AnsweringYesKeepsTheRowsFoundSoFarUnsorted) {
-    env.host.expectBox(Answer::Yes, "from  1 out of  3 folders.");
-    EXPECT_FALSE(BuildListing(m, in));
-    EXPECT_EQ(m.files.size(), 61u);
-    EXPECT_FALSE(m.files.sorting());
-    EXPECT_EQ(m.files.totals.files, 61);
+    // The same with helper threads examining the folders ahead.
+    for (int threads : {1, 3}) {
+        pressed = false;
+        in.threads = threads;
+        env.host.expectBox(Answer::Yes, "from  1 out of  3 folders.");
+        EXPECT_FALSE(BuildListing(m, in)) << threads;
+        EXPECT_EQ(m.files.size(), 61u) << threads;
+        EXPECT_FALSE(m.files.sorting()) << threads;
+        EXPECT_EQ(m.files.totals.files, 61) << threads;
+    }
 }
 
 TEST_F(HaltTest, ALeftOverHaltDoesNotStopTheNextRun) {
@@ -555,4 +561,85 @@ TEST_F(ListingTest, RefreshWithoutACurrentProfileRebuildsWhatTheWindowHolds) {
     EXPECT_EQ(m.profileIndex, -1);
     EXPECT_EQ(rows(), (std::vector<std::string>{"p/a.txt", "p/c.txt"}));
     EXPECT_FALSE(env.exists("First.DR"));
+}
+
+// A tree of folders with uneven file counts, MP3 files with and without a
+// tag, a name the list cannot hold, an excluded folder and files out of the
+// date range. Access times lie ahead, so reading a tag changes none.
+class ScanEquivalenceTest : public ListingTest {
+protected:
+    void SetUp() override {
+        const char* const exts[] = {".txt", ".mp3", ".JPG", ".Mp3", ""};
+        const DateTime later{2090, 1, 2, 3, 4, 5};
+        for (int d = 0; d < 40; ++d) {
+            const std::string dir = std::string("t/") + (d % 3 == 0 ? "deep/er/" : "") + "d" + std::to_string(d);
+            env.mkdir(dir);
+            for (int i = 0; i < (d * 7) % 23; ++i) {
+                const std::string content = i % 2 ? tag("Title " + std::to_string(i)) : "short";
+                env.write(dir + "/f" + std::to_string(i) + exts[i % 5], content,
+                          DateTime{2020 + i % 7, 1 + d % 12, 1 + i % 28, i % 24, d, 0}, later);
+            }
+        }
+        env.write("t/d5/bad\nname.txt", "x", kDay, later);
+        env.write("t/skip/hidden.txt", "x", kDay, later);
+        env.write("t/d7/ancient.txt", "x", DateTime{1990, 1, 1, 0, 0, 0}, later);
+    }
+    static std::string tag(const std::string& title) {
+        std::string block(128, '\0');
+        block.replace(0, 3, "TAG");
+        block.replace(3, title.size(), title);
+        block.replace(33, 4, "Band");
+        block.replace(63, 2, "LP");
+        return std::string(300, 'a') + block;
+    }
+    ListingInput treeInput(int threads, bool extraInfo) {
+        ListingInput in = input({env.path("t") + "/*"}, {"*.*"}, {"/skip"});
+        in.from = DateTime{2000, 1, 1, 0, 0, 0};
+        in.threads = threads;
+        in.extraInfo = extraInfo;
+        return in;
+    }
+    // Every field of every row in the list's order, then what the run logged.
+    std::vector<std::string> snapshot(size_t logFrom) const {
+        std::vector<std::string> out;
+        for (size_t r = 0; r < m.files.size(); ++r) {
+            std::string line;
+            for (int c = 0; c < kColumns; ++c) {
+                line += m.files.field(r, c);
+                line += '\x1f';
+            }
+            out.push_back(line);
+        }
+        out.push_back("log: " + env.read("dirroll.log").substr(logFrom));
+        return out;
+    }
+};
+
+TEST_F(ScanEquivalenceTest, EveryThreadCountGivesTheRowsOfAOneThreadScanAndItsSeparatePass) {
+    // The reference: one thread, then the extra information pass over the rows.
+    size_t logFrom = env.read("dirroll.log").size();
+    ASSERT_TRUE(BuildListing(m, treeInput(1, false)));
+    ASSERT_TRUE(GetExtraInfoForFiles(m, false));
+    const std::vector<std::string> reference = snapshot(logFrom);
+    ASSERT_GT(reference.size(), 300u);
+    EXPECT_NE(reference.back().find("bad?name.txt"), std::string::npos);
+    auto count = [&](const std::string& text) {
+        return std::count_if(reference.begin(), reference.end(),
+                             [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_GT(count("\x1f" "Band\x1f"), 50);   // tags read, in both cases of the extension
+    EXPECT_EQ(count("hidden.txt"), 0);
+    EXPECT_EQ(count("ancient.txt"), 0);
+
+    struct Case {
+        int threads;
+        bool extraInfo;
+    } cases[] = {{1, true}, {2, true}, {4, true}, {2, false}, {0, true}};
+    for (const Case& c : cases) {
+        logFrom = env.read("dirroll.log").size();
+        ASSERT_TRUE(BuildListing(m, treeInput(c.threads, c.extraInfo))) << c.threads;
+        if (!c.extraInfo) GetExtraInfoForFiles(m, false);
+        EXPECT_EQ(snapshot(logFrom), reference) << c.threads << " threads, extra " << c.extraInfo;
+        EXPECT_EQ(m.files.totals.files, static_cast<int64_t>(reference.size() - 1));
+    }
 }
