@@ -1,8 +1,9 @@
 #pragma once
 // The file list (lvwFiles) as data: rows of 14 text columns with a tag (the
 // check box), a row colour and a bold mark, the running totals and a stable
-// text sort. Rows live in large shared text blocks with per-row field ends, so
-// millions of rows stay compact; display order is an index over them.
+// text sort. Rows live in large shared text blocks with per-row field lengths,
+// and the rows of one folder share one copy of its Path text, so millions of
+// rows stay compact; display order is an index over them.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -145,10 +146,16 @@ private:
     struct Row;
     const Row& rowAt(size_t pos) const;
     Row& rowAt(size_t pos);
+    struct PathText {
+        uint32_t block, offset, size;
+    };
     std::string_view rowField(const Row& r, int col) const;
-    char* alloc(size_t n, uint64_t& where);
+    std::string_view pathText(uint32_t id) const;
+    uint32_t internPath(std::string_view path);
+    char* alloc(size_t n, uint32_t& block, uint32_t& offset);
     void store(Row& r, const Fields& f);
     void compactIfWasteful();
+    void comparisonSort();
     template <class F> void notify(F f);
 
     std::vector<Row, detail::BigAlloc<Row>> rows_;         // storage order
@@ -156,7 +163,10 @@ private:
     std::vector<detail::Block> blocks_;
     std::vector<size_t> blockSize_;
     size_t blockUsed_ = 0;           // bytes used in the last block
-    std::vector<std::array<uint32_t, kColumns>> wide_; // field ends of very long rows
+    std::vector<std::array<uint32_t, kColumns>> wide_; // field ends of rows with a very long field
+    // Path texts, shared: consecutive rows of one folder point at one copy.
+    std::vector<PathText> paths_;
+    uint32_t lastPath_ = UINT32_MAX;
     size_t liveBytes_ = 0, deadBytes_ = 0;
     size_t published_ = 0;
     bool sorting_ = false;

@@ -86,6 +86,43 @@ bool trimmedOnLoad(int field) {
     return col == Size || col == Modified || col == Created || col == Accessed || col == Width || col == Height;
 }
 
+// FormatSize(t, 10) of a trimmed size field, into out, for the forms a saved
+// list holds (digits with thousands separators) without building strings;
+// value receives the number. False for any other form.
+bool quickSize(std::string_view t, char (&out)[32], std::string_view& text, uint64_t& value) {
+    if (t.size() > 19) return false; // no overflow below 20 digits
+    uint64_t v = 0;
+    bool digit = false;
+    for (char c : t) {
+        if (c >= '0' && c <= '9') {
+            v = v * 10 + static_cast<uint64_t>(c - '0');
+            digit = true;
+        } else if (c != ',') {
+            return false;
+        }
+    }
+    if (!digit && !t.empty()) return false;
+    char digits[24];
+    int len = 0;
+    do {
+        digits[len++] = static_cast<char>('0' + v % 10);
+    } while ((v /= 10) != 0);
+    char grouped[32];
+    int g = 0;
+    for (int i = len - 1; i >= 0; --i) {
+        grouped[g++] = digits[i];
+        if (i > 0 && i % 3 == 0) grouped[g++] = ',';
+    }
+    const int width = g <= 10 ? 11 : g;
+    std::memset(out, ' ', static_cast<size_t>(width - g));
+    std::memcpy(out + (width - g), grouped, static_cast<size_t>(g));
+    text = std::string_view(out, static_cast<size_t>(width));
+    value = 0;
+    for (char c : t)
+        if (c != ',') value = value * 10 + static_cast<uint64_t>(c - '0');
+    return true;
+}
+
 } // namespace
 
 std::string LastRefreshedText(const std::string& path) {
@@ -160,7 +197,8 @@ LoadResult LoadSavedList(MainModel& w, const std::string& pathIn) {
 
     bool first = true, isList = false, partial = false;
     int64_t k = 0;
-    std::string fullPath;
+    std::string fullPath, size;
+    char sizeBuf[32];
     const bool colours = fileTypeTable().anyColour;
     Host& host = *rt().host;
 
@@ -199,10 +237,14 @@ LoadResult LoadSavedList(MainModel& w, const std::string& pathIn) {
             if (trimmedOnLoad(i)) field[i] = trimBlanks(field[i]);
             at = s + 1;
         }
-        std::string size = FormatSize(field[4], 10);
         FileList::Fields f{};
         for (int c = 1; c < kColumns; ++c) f[c] = field[c + 1];
-        f[Size] = size;
+        uint64_t bytes = 0;
+        if (!quickSize(field[4], sizeBuf, f[Size], bytes)) {
+            size = FormatSize(field[4], 10);
+            f[Size] = size;
+            bytes = SizeTextValue(field[4]);
+        }
         uint32_t colour = 0;
         if (colours) {
             fullPath.assign(field[3]);
@@ -211,7 +253,7 @@ LoadResult LoadSavedList(MainModel& w, const std::string& pathIn) {
         }
         files.append(f, colour);
         files.totals.files += 1;
-        files.totals.bytes += SizeTextValue(field[4]);
+        files.totals.bytes += bytes;
 
         if (w.halted()) {
             Answer a = host.message("Dirroll has only listed  " + std::to_string(files.totals.files) + " files." +

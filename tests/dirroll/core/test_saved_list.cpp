@@ -176,6 +176,25 @@ TEST_F(SavedListTest, LoadTrimsNumbersAndDatesFormatsAndSkipsBlankLines) {
     EXPECT_EQ(m.status(2), "1,234 bytes ");
 }
 
+// Every size form a list may hold becomes what FormatSize makes of it, and
+// the total adds what each denotes.
+TEST_F(SavedListTest, SizeFieldsLoadAsFormatSizeMakesThem) {
+    const std::vector<std::string> sizes = {"", "0", "7", "1234", "1,234", " 12,345,678 ", "001,2", "1234567890",
+                                            "12345678901", "9999999999999999999", "99999999999999999999", "1 234",
+                                            "n/a", ",", ",,5", "-5", "12.5", "18,446,744,073,709,551,615"};
+    std::string text = ";DR\r\n";
+    uint64_t total = 0;
+    for (const std::string& s : sizes) {
+        text += record({"", "a", "/d/", s, "", ""}) + "\r\n";
+        total += SizeTextValue(s);
+    }
+    env.write("sizes.DR", text);
+    ASSERT_EQ(LoadSavedList(m, env.path("sizes.DR")), LoadResult::Loaded);
+    ASSERT_EQ(m.files.size(), sizes.size());
+    for (size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(m.files.field(i, Size), FormatSize(sizes[i], 10)) << sizes[i];
+    EXPECT_EQ(m.files.totals.bytes, total);
+}
+
 TEST_F(SavedListTest, NamesAndFoldersKeepTheirBlanksThroughLoadAndSave) {
     // Three files whose names differ only by blanks, and a folder ending in one.
     const std::string text = list(0) + record({"", " dup.txt", "/d/", "          1", "TXT", "2026-12-09 17:05"}) +
