@@ -117,6 +117,24 @@ std::string_view FileList::rowField(const Row& r, int col) const {
 }
 
 std::string_view FileList::field(size_t row, int col) const { return rowField(rowAt(row), col); }
+
+void FileList::fields(size_t row, Fields& out) const {
+    const Row& r = rowAt(row);
+    out[0] = (r.flags & kOwnBlank) ? std::string_view(" ", 1) : std::string_view();
+    out[Path] = pathText(r.path);
+    if (r.flags & kWide) {
+        for (int c = 1; c < kColumns; ++c)
+            if (c != Path) out[c] = rowField(r, c);
+        return;
+    }
+    const char* p = blocks_[r.block].get() + r.offset;
+    for (int c = 1; c < kColumns; ++c) {
+        if (c == Path) continue;
+        const size_t len = r.len[slotOf(c)];
+        out[c] = std::string_view(p, len);
+        p += len;
+    }
+}
 bool FileList::tagged(size_t row) const { return rowAt(row).flags & kTagged; }
 uint32_t FileList::colour(size_t row) const { return rowAt(row).colour; }
 bool FileList::bold(size_t row) const { return rowAt(row).flags & kBold; }
@@ -502,9 +520,6 @@ void FileList::comparisonSort() {
 }
 
 namespace {
-using Keys = std::vector<uint64_t, detail::BigAlloc<uint64_t>>;
-using Ids = std::vector<uint32_t, detail::BigAlloc<uint32_t>>;
-
 // Stable LSD radix sort of n (key, id) pairs by key, a byte at a time; bytes
 // in which all keys agree cost no pass. tk and tid are scratch of n entries.
 void radixSort(uint64_t* k, uint32_t* id, size_t n, uint64_t* tk, uint32_t* tid) {
@@ -567,10 +582,27 @@ inline uint64_t textWord(std::string_view s, size_t at) {
 }
 } // namespace
 
+// Scratch memory for a sort, left uninitialised (the system hands it out zeroed).
+template <class T> class Scratch {
+public:
+    explicit Scratch(size_t n) : p_(static_cast<T*>(detail::bigAlloc(std::max<size_t>(n, 1) * sizeof(T)))), n_(std::max<size_t>(n, 1)) {}
+    ~Scratch() { detail::bigFree(p_, n_ * sizeof(T)); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    T* data() { return p_; }
+    T& operator[](size_t i) { return p_[i]; }
+
+private:
+    T* p_;
+    size_t n_;
+};
+
 // Radix sorts: numbers by value, Path by the rank of its shared text, other
 // texts eight bytes at a time (runs that agree go on to the next eight).
 // All are stable, and a descending sort inverts the keys, so equal rows keep
-// the order they had.
+// the order they had. The first keys are read in storage order, where the
+// text lies, and then gathered into display order: reading the rows of a
+// shuffled list one by one would cost a cache miss each.
 void FileList::sortNow() {
     publish();
     const size_t n = order_.size();
@@ -578,61 +610,82 @@ void FileList::sortNow() {
     const int col = sortColumn_;
     const bool desc = descending_;
     const uint64_t flip = desc ? ~uint64_t(0) : 0;
-    Keys keys(n), tk(n);
-    Ids ids(order_.begin(), order_.end()), tid(n);
-    auto text = [&](uint32_t idx) { return rowField(rows_[idx], col); };
+    const size_t stored = rows_.size();
+    const bool numeric = numericColumn(col), text = !numeric && col != Path;
+    auto textOf = [&](uint32_t idx) { return rowField(rows_[idx], col); };
 
-    if (numericColumn(col)) {
-        for (size_t i = 0; i < n; ++i) {
-            const std::string_view s = text(ids[i]);
-            uint64_t v = 0;
-            const uint64_t kind = s.empty() ? kEmptyText : GroupedNumberValue(s, v) ? kNumberText : kOtherText;
-            // Texts that are no numbers, and numbers beyond 62 bits, need the comparison sort.
-            if (kind == kOtherText || v >> 62) {
-                comparisonSort();
+    Scratch<uint64_t> keys(n);
+    Scratch<uint32_t> lens(text ? stored : 0);
+    {
+        Scratch<uint64_t> byRow(stored);
+        if (numeric) {
+            for (size_t r = 0; r < stored; ++r) {
+                const std::string_view t = rowField(rows_[r], col);
+                uint64_t v = 0;
+                const uint64_t kind = t.empty() ? kEmptyText : GroupedNumberValue(t, v) ? kNumberText : kOtherText;
+                // Texts that are no numbers, and numbers beyond 62 bits, need the comparison sort.
+                if (kind == kOtherText || v >> 62) {
+                    comparisonSort();
+                    notify([](FileListListener& l) { l.rowsReordered(); });
+                    return;
+                }
+                byRow[r] = ((kind << 62) | v) ^ flip;
+            }
+        } else if (col == Path) {
+            std::vector<uint32_t> byText(paths_.size());
+            for (size_t i = 0; i < byText.size(); ++i) byText[i] = static_cast<uint32_t>(i);
+            std::sort(byText.begin(), byText.end(), [&](uint32_t a, uint32_t b) { return pathText(a) < pathText(b); });
+            std::vector<uint32_t> rank(paths_.size());
+            uint32_t rk = 0;
+            for (size_t i = 0; i < byText.size(); ++i) {
+                if (i > 0 && pathText(byText[i]) != pathText(byText[i - 1])) ++rk;
+                rank[byText[i]] = rk;
+            }
+            for (size_t r = 0; r < stored; ++r) byRow[r] = uint64_t(rank[rows_[r].path]) ^ flip;
+        } else {
+            bool any = false;
+            for (size_t r = 0; r < stored; ++r) {
+                const std::string_view t = rowField(rows_[r], col);
+                byRow[r] = textWord(t, 0) ^ flip;
+                lens[r] = static_cast<uint32_t>(std::min<size_t>(t.size(), UINT32_MAX));
+                any = any || !t.empty();
+            }
+            if (!any) { // a column of empty texts: every order is sorted
                 notify([](FileListListener& l) { l.rowsReordered(); });
                 return;
             }
-            keys[i] = ((kind << 62) | v) ^ flip;
         }
-        radixSort(keys.data(), ids.data(), n, tk.data(), tid.data());
-    } else if (col == Path) {
-        std::vector<uint32_t> byText(paths_.size());
-        for (size_t i = 0; i < byText.size(); ++i) byText[i] = static_cast<uint32_t>(i);
-        std::sort(byText.begin(), byText.end(), [&](uint32_t a, uint32_t b) { return pathText(a) < pathText(b); });
-        std::vector<uint32_t> rank(paths_.size());
-        uint32_t r = 0;
-        for (size_t i = 0; i < byText.size(); ++i) {
-            if (i > 0 && pathText(byText[i]) != pathText(byText[i - 1])) ++r;
-            rank[byText[i]] = r;
-        }
-        for (size_t i = 0; i < n; ++i) keys[i] = uint64_t(rank[rows_[ids[i]].path]) ^ flip;
-        radixSort(keys.data(), ids.data(), n, tk.data(), tid.data());
-    } else {
+        for (size_t i = 0; i < n; ++i) keys[i] = byRow[order_[i]];
+    }
+    Scratch<uint32_t> ids(n);
+    std::copy(order_.begin(), order_.end(), ids.data());
+    Scratch<uint64_t> tk(n);
+    Scratch<uint32_t> tid(n);
+    radixSort(keys.data(), ids.data(), n, tk.data(), tid.data());
+
+    if (text) {
+        auto from = [&](size_t i) { return ids.data() + i; };
         // Rows [b, e) agree in their first `depth` bytes (zero-padded).
         auto settle = [&](auto& self, size_t b, size_t e, size_t depth) -> void {
             bool longer = false;
-            for (size_t i = b; i < e && !longer; ++i) longer = text(ids[i]).size() > depth;
+            for (size_t i = b; i < e && !longer; ++i) longer = lens[ids[i]] > depth;
             if (!longer) {
                 // Equal but for trailing zero bytes: the shorter text is the smaller.
-                auto byLen = [&](uint32_t x, uint32_t y) {
-                    return desc ? text(x).size() > text(y).size() : text(x).size() < text(y).size();
-                };
-                if (!std::is_sorted(ids.begin() + static_cast<std::ptrdiff_t>(b), ids.begin() + static_cast<std::ptrdiff_t>(e), byLen))
-                    std::stable_sort(ids.begin() + static_cast<std::ptrdiff_t>(b), ids.begin() + static_cast<std::ptrdiff_t>(e), byLen);
+                auto byLen = [&](uint32_t x, uint32_t y) { return desc ? lens[x] > lens[y] : lens[x] < lens[y]; };
+                if (!std::is_sorted(from(b), from(e), byLen)) std::stable_sort(from(b), from(e), byLen);
                 return;
             }
             if (e - b <= 16) {
                 auto less = [&](uint32_t x, uint32_t y) {
-                    const std::string_view a = text(x), c = text(y);
+                    const std::string_view a = textOf(x), c = textOf(y);
                     int k = a.substr(std::min(depth, a.size())).compare(c.substr(std::min(depth, c.size())));
                     if (k == 0) k = a.size() < c.size() ? -1 : a.size() > c.size() ? 1 : 0;
                     return desc ? k > 0 : k < 0;
                 };
-                std::stable_sort(ids.begin() + static_cast<std::ptrdiff_t>(b), ids.begin() + static_cast<std::ptrdiff_t>(e), less);
+                std::stable_sort(from(b), from(e), less);
                 return;
             }
-            for (size_t i = b; i < e; ++i) keys[i] = textWord(text(ids[i]), depth) ^ flip;
+            for (size_t i = b; i < e; ++i) keys[i] = textWord(textOf(ids[i]), depth) ^ flip;
             radixSort(keys.data() + b, ids.data() + b, e - b, tk.data(), tid.data());
             for (size_t i = b; i < e;) {
                 size_t j = i + 1;
@@ -641,9 +694,14 @@ void FileList::sortNow() {
                 i = j;
             }
         };
-        settle(settle, 0, n, 0);
+        for (size_t i = 0; i < n;) {
+            size_t j = i + 1;
+            while (j < n && keys[j] == keys[i]) ++j;
+            if (j - i > 1) settle(settle, i, j, 8);
+            i = j;
+        }
     }
-    std::copy(ids.begin(), ids.end(), order_.begin());
+    std::copy(ids.data(), ids.data() + n, order_.begin());
     notify([](FileListListener& l) { l.rowsReordered(); });
 }
 

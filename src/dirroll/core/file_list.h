@@ -82,6 +82,8 @@ public:
     bool empty() const { return order_.empty(); }
     std::string_view field(size_t row, int col) const;
     std::string text(size_t row, int col) const { return std::string(field(row, col)); }
+    // Every column of a row at once (quicker than 14 calls of field()).
+    void fields(size_t row, Fields& out) const;
     bool tagged(size_t row) const;
     uint32_t colour(size_t row) const;
     bool bold(size_t row) const;

@@ -44,19 +44,27 @@ bool SaveListViewToDATFile(const FileList& files, const std::string& path, std::
     std::string line;
     line.reserve(512);
     const char sep = kFieldSep;
+    FileList::Fields f;
     for (size_t r = 0; r < files.size(); ++r) {
         line.clear();
+        files.fields(r, f);
+        bool control = false;
         for (int c = 0; c < kColumns; ++c) {
-            const size_t at = line.size();
-            line.append(files.field(r, c));
+            line.append(f[c]);
+            line.push_back(sep);
+            for (char ch : f[c]) control |= static_cast<unsigned char>(ch) < 32;
+        }
+        if (control) {
             // A tag value or owner holding a line break or the separator would
             // split or shift the record; it is written as a blank.
-            char* q = line.data();
-            for (size_t i = at, e = line.size(); i < e; ++i) {
-                const char ch = q[i];
-                q[i] = (ch == '\r' || ch == '\n' || ch == sep) ? ' ' : ch;
+            size_t at = 0;
+            for (int c = 0; c < kColumns; ++c) {
+                for (size_t i = at, e = at + f[c].size(); i < e; ++i) {
+                    const char ch = line[i];
+                    if (ch == '\r' || ch == '\n' || ch == sep) line[i] = ' ';
+                }
+                at += f[c].size() + 1;
             }
-            line.push_back(sep);
         }
         line.append("\r\n");
         out.write(line);
