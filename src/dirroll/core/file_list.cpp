@@ -402,6 +402,43 @@ void FileList::clear() {
     notify([](FileListListener& l) { l.rowsReset(); });
 }
 
+void FileList::appendRows(FileList& other) {
+    const uint32_t blockBase = static_cast<uint32_t>(blocks_.size());
+    const uint32_t pathBase = static_cast<uint32_t>(paths_.size());
+    const uint32_t wideBase = static_cast<uint32_t>(wide_.size());
+    if (!other.blocks_.empty()) {
+        // Later appends go on in the other list's last block.
+        for (auto& b : other.blocks_) blocks_.push_back(std::move(b));
+        blockSize_.insert(blockSize_.end(), other.blockSize_.begin(), other.blockSize_.end());
+        blockUsed_ = other.blockUsed_;
+    }
+    for (PathText p : other.paths_) {
+        p.block += blockBase;
+        paths_.push_back(p);
+    }
+    wide_.insert(wide_.end(), other.wide_.begin(), other.wide_.end());
+    rows_.reserve(rows_.size() + other.order_.size());
+    order_.reserve(order_.size() + other.order_.size());
+    for (uint32_t idx : other.order_) {
+        Row r = other.rows_[idx];
+        r.block += blockBase;
+        r.path += pathBase;
+        if (r.flags & kWide) {
+            uint32_t w;
+            std::memcpy(&w, r.len, sizeof w);
+            w += wideBase;
+            std::memcpy(r.len, &w, sizeof w);
+        }
+        rows_.push_back(r);
+        order_.push_back(static_cast<uint32_t>(rows_.size() - 1));
+    }
+    if (other.lastPath_ != UINT32_MAX) lastPath_ = other.lastPath_ + pathBase;
+    liveBytes_ += other.liveBytes_;
+    deadBytes_ += other.deadBytes_;
+    other.blocks_.clear();
+    other.clear();
+}
+
 void FileList::reserve(size_t rows, size_t textBytes) {
     rows_.reserve(rows_.size() + rows);
     order_.reserve(order_.size() + rows);

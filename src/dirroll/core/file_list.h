@@ -114,6 +114,10 @@ public:
     // Removes every row for which pred(position) is true; returns how many.
     size_t removeIf(const std::function<bool(size_t)>& pred);
     void clear();
+    // Moves every row of `other` (in its display order) to the end of this
+    // list and empties it; totals stay as they are. Listeners hear of the
+    // rows at the next publish().
+    void appendRows(FileList& other);
     // Room for about this many rows and text bytes (a hint).
     void reserve(size_t rows, size_t textBytes);
 
