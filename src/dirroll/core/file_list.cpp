@@ -31,6 +31,15 @@ void* bigAlloc(size_t bytes) {
     return p;
 }
 
+// Gives the pages of a part of a big buffer back; they read as zeros after.
+static void bigRelease(void* p, size_t bytes) noexcept {
+    // Whole pages inside [p, p + bytes) go back to the system; the range stays mapped.
+    const uintptr_t page = 4096;
+    const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+    const uintptr_t b = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+    if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
+}
+
 void bigFree(void* p, size_t bytes) noexcept {
     if (!p) return;
     if (bytes < kHuge) ::operator delete(p);
@@ -419,7 +428,19 @@ void FileList::appendRows(FileList& other) {
     wide_.insert(wide_.end(), other.wide_.begin(), other.wide_.end());
     rows_.reserve(rows_.size() + other.order_.size());
     order_.reserve(order_.size() + other.order_.size());
-    for (uint32_t idx : other.order_) {
+    // The other list's rows are let go as they are copied (when they lie in
+    // display order, as a freshly read list's do), so the two copies never
+    // take room at once.
+    constexpr size_t kStep = 65536;
+    bool inOrder = other.rows_.capacity() * sizeof(Row) >= (size_t(2) << 20);
+    size_t released = 0;
+    for (size_t i = 0; i < other.order_.size(); ++i) {
+        const uint32_t idx = other.order_[i];
+        inOrder = inOrder && idx == i;
+        if (inOrder && i - released == kStep) {
+            detail::bigRelease(other.rows_.data() + released, kStep * sizeof(Row));
+            released = i;
+        }
         Row r = other.rows_[idx];
         r.block += blockBase;
         r.path += pathBase;
@@ -694,8 +715,12 @@ void FileList::sortNow() {
         }
         for (size_t i = 0; i < n; ++i) keys[i] = byRow[order_[i]];
     }
-    Scratch<uint32_t> ids(n);
-    std::copy(order_.begin(), order_.end(), ids.data());
+    // The display order is sorted in place.
+    struct {
+        uint32_t* p;
+        uint32_t* data() { return p; }
+        uint32_t& operator[](size_t i) { return p[i]; }
+    } ids{order_.data()};
     Scratch<uint64_t> tk(n);
     Scratch<uint32_t> tid(n);
     radixSort(keys.data(), ids.data(), n, tk.data(), tid.data());
@@ -738,7 +763,6 @@ void FileList::sortNow() {
             i = j;
         }
     }
-    std::copy(ids.data(), ids.data() + n, order_.begin());
     notify([](FileListListener& l) { l.rowsReordered(); });
 }
 
