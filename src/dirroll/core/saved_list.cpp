@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <atomic>
 #include <cstring>
-#include <thread>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "common/fileio.h"
 #include "common/format.h"
@@ -188,6 +191,37 @@ template <class Read, class Fn> bool forEachLine(Read&& read, Fn&& fn) {
     return true;
 }
 
+// Splits a record at the separators into field[1..14]; fields past the end
+// of the line stay empty, text past the 14th separator is ignored. One pass
+// over the line, sixteen bytes at a time where the machine allows.
+void splitFields(std::string_view line, std::string_view (&field)[kColumns + 1]) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    const char* start = p;
+    int i = 1;
+#ifdef __SSE2__
+    const __m128i sep = _mm_set1_epi8(kFieldSep);
+    for (; end - p >= 16; p += 16) {
+        unsigned m = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), sep)));
+        while (m) {
+            const char* s = p + __builtin_ctz(m);
+            field[i] = std::string_view(start, static_cast<size_t>(s - start));
+            start = s + 1;
+            if (++i > kColumns) return;
+            m &= m - 1;
+        }
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p != kFieldSep) continue;
+        field[i] = std::string_view(start, static_cast<size_t>(p - start));
+        start = p + 1;
+        if (++i > kColumns) return;
+    }
+    field[i] = std::string_view(start, static_cast<size_t>(end - start));
+}
+
 // Turns record lines into rows of a list and counts them into its totals.
 class RecordReader {
 public:
@@ -198,14 +232,9 @@ public:
         // folders and tag texts are kept exactly: " a.txt" and "a.txt" are
         // two files.
         std::string_view field[kColumns + 1];
-        size_t at = 0;
-        for (int i = 1; i <= kColumns && at <= line.size(); ++i) {
-            size_t s = line.find(kFieldSep, at);
-            if (s == std::string_view::npos) s = line.size();
-            field[i] = line.substr(at, s - at);
+        splitFields(line, field);
+        for (int i = 1; i <= kColumns; ++i)
             if (trimmedOnLoad(i)) field[i] = trimBlanks(field[i]);
-            at = s + 1;
-        }
         FileList::Fields f{};
         for (int c = 1; c < kColumns; ++c) f[c] = field[c + 1];
         uint64_t bytes = 0;
