@@ -713,7 +713,10 @@ void FileList::sortNow() {
                 return;
             }
         }
-        for (size_t i = 0; i < n; ++i) keys[i] = byRow[order_[i]];
+        for (size_t i = 0; i < n; ++i) {
+            if (i + 16 < n) __builtin_prefetch(&byRow[order_[i + 16]]);
+            keys[i] = byRow[order_[i]];
+        }
     }
     // The display order is sorted in place.
     struct {
@@ -747,7 +750,17 @@ void FileList::sortNow() {
                 std::stable_sort(from(b), from(e), less);
                 return;
             }
-            for (size_t i = b; i < e; ++i) keys[i] = textWord(textOf(ids[i]), depth) ^ flip;
+            // The rows of a run lie anywhere: fetch each row and then its text
+            // a little ahead, so the misses overlap instead of queueing.
+            for (size_t i = b; i < e; ++i) {
+                if (i + 16 < e) __builtin_prefetch(&rows_[ids[i + 16]]);
+                if (i + 8 < e) {
+                    const std::string_view t = textOf(ids[i + 8]);
+                    __builtin_prefetch(t.data() + std::min(depth, t.size()));
+                    __builtin_prefetch(&lens[ids[i + 8]]);
+                }
+                keys[i] = textWord(textOf(ids[i]), depth) ^ flip;
+            }
             radixSort(keys.data() + b, ids.data() + b, e - b, tk.data(), tid.data());
             for (size_t i = b; i < e;) {
                 size_t j = i + 1;

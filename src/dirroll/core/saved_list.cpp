@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <atomic>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <thread>
 #include <utility>
@@ -330,27 +331,46 @@ LoadResult LoadSavedList(MainModel& w, const std::string& pathIn) {
     // are dropped after a halt). Its lines are counted only then.
     FileList second;
     std::atomic<bool> stop{false};
+    std::exception_ptr failure;
     std::thread worker;
+    // Whatever way this function is left, the second core stops first.
+    struct Join {
+        std::thread& t;
+        std::atomic<bool>& stop;
+        ~Join() {
+            if (t.joinable()) {
+                stop = true;
+                t.join();
+            }
+        }
+    } join{worker, stop};
+    auto readSecond = [&] {
+        const size_t sz = static_cast<size_t>(file.size() - split);
+        second.reserve(sz / 48 + 16, sz + sz / 8);
+        RecordReader records(second);
+        uint64_t at = split;
+        size_t lines = 0;
+        forEachLine(
+            [&](char* buf, size_t n) -> ssize_t {
+                const size_t take = static_cast<size_t>(std::min<uint64_t>(n, file.size() - at));
+                if (take == 0) return 0;
+                if (!file.readAt(at, buf, take)) return -1;
+                at += take;
+                return static_cast<ssize_t>(take);
+            },
+            [&](std::string_view line) {
+                if ((++lines & 1023) == 0 && stop.load(std::memory_order_relaxed)) return false;
+                if (!trimBlanks(line).empty()) records.add(line);
+                return true;
+            });
+    };
     if (split) {
         worker = std::thread([&] {
-            const size_t sz = static_cast<size_t>(file.size() - split);
-            second.reserve(sz / 48 + 16, sz + sz / 8);
-            RecordReader records(second);
-            uint64_t at = split;
-            size_t lines = 0;
-            forEachLine(
-                [&](char* buf, size_t n) -> ssize_t {
-                    const size_t take = static_cast<size_t>(std::min<uint64_t>(n, file.size() - at));
-                    if (take == 0) return 0;
-                    if (!file.readAt(at, buf, take)) return -1;
-                    at += take;
-                    return static_cast<ssize_t>(take);
-                },
-                [&](std::string_view line) {
-                    if ((++lines & 1023) == 0 && stop.load(std::memory_order_relaxed)) return false;
-                    if (!trimBlanks(line).empty()) records.add(line);
-                    return true;
-                });
+            try {
+                readSecond();
+            } catch (...) {
+                failure = std::current_exception(); // out of memory: passed on as the first half's would be
+            }
         });
     }
     uint64_t readSoFar = 0;
@@ -407,6 +427,7 @@ LoadResult LoadSavedList(MainModel& w, const std::string& pathIn) {
     if (worker.joinable()) {
         if (partial || !isList) stop = true;
         worker.join();
+        if (failure) std::rethrow_exception(failure);
         // Rows read before a read error stay, as they do in the first half.
         if (!partial && isList) {
             const Totals more = second.totals;
