@@ -1,7 +1,7 @@
 #pragma once
 // A deterministic saved list with realistic records for the list benchmarks:
-// folders five to seven levels deep under a share, about 200 files a folder,
-// names of two or three words with numbers, sizes from empty to gigabytes,
+// folders eight levels deep under a share, about 200 files a folder,
+// names of two words with numbers, sizes from empty to gigabytes,
 // owners; records of 150 to 180 bytes (about 165 on average).
 #include <cstdint>
 #include <cstdio>
