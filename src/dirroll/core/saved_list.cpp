@@ -278,8 +278,8 @@ private:
 };
 
 // Where a large list is cut in two for a second core: just after the first
-// line end past its middle, when the header line ends before it. 0: read it
-// whole on one core.
+// line end past 45% of it (this core also shows progress and lets events
+// run), when the header line ends before that. 0: read it whole on one core.
 uint64_t secondHalfStart(const RegularFileReader& file) {
     constexpr uint64_t kMinSplit = uint64_t(16) << 20;
     const uint64_t size = file.size();
@@ -289,7 +289,8 @@ uint64_t secondHalfStart(const RegularFileReader& file) {
     if (!file.readAt(0, buf, headLen)) return 0;
     const std::string_view head(buf, headLen);
     if (head.find_first_of("\r\n") == std::string_view::npos) return 0;
-    for (uint64_t at = size / 2; at < size && at < size / 2 + (uint64_t(4) << 20);) {
+    const uint64_t from = size / 20 * 9;
+    for (uint64_t at = from; at < size && at < from + (uint64_t(4) << 20);) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof buf, size - at));
         if (!file.readAt(at, buf, n)) return 0;
         const void* nl = std::memchr(buf, '\n', n);
