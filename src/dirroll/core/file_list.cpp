@@ -80,8 +80,6 @@ struct FileList::Row {
     uint8_t len[kStored] = {};
     uint8_t flags = 0;
 };
-static_assert(sizeof(FileList::Fields) > 0);
-
 FileList::FileList() {
     for (int i = 0; i < kColumns; ++i) headers[i] = kDefaultHeaders[i];
     widths = kDefaultWidths;
@@ -270,15 +268,14 @@ void FileList::setFields(size_t row, std::initializer_list<std::pair<int, std::s
         if (t.size() != f[c].size()) sameLengths = false;
         f[c] = t;
     }
-    if (!ownText) {
-    } else if (sameLengths) {
+    if (ownText && sameLengths) {
         // Same lengths: overwrite in place.
         for (auto& [c, t] : cols) {
             if (c <= 0 || c >= kColumns || c == Path || t.empty()) continue;
             std::string_view old = rowField(r, c);
             if (old.data() != t.data()) std::memmove(const_cast<char*>(old.data()), t.data(), t.size());
         }
-    } else {
+    } else if (ownText) {
         size_t old = rowBytes(*this, row);
         // The old text stays valid until compaction, so the views in f are safe.
         uint8_t keep = r.flags;
