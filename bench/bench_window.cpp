@@ -1,5 +1,5 @@
 // The main window with a large list, offscreen: opening a profile whose saved
-// list holds N records (default 1,000,000) until the list, its totals and the
+// list holds N realistic records (default 5,000,000, about 165 bytes each) until the list, its totals and the
 // status bar are on screen; sorting it by a click on the Size header; and
 // scrolling, counting how many cells the view asks the model for.
 //
@@ -32,37 +32,11 @@
 #include "ui/common/qt_host.h"
 #include "ui/dirroll/files_table_model.h"
 #include "ui/dirroll/frm_files.h"
+#include "bench_savedlist_gen.h"
 
 namespace {
 
-uint64_t next(uint64_t& s) {
-    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-    return s >> 33;
-}
-
-bool generate(const std::string& path, long records) {
-    static const char* const words[] = {"report", "budget", "photo", "invoice", "notes", "draft", "scan",
-                                        "minutes", "backup", "plan", "summary", "letter", "contract", "song"};
-    static const char* const exts[] = {"doc", "xls", "jpg", "pdf", "txt", "mp3", "png", "zip", "html", "c"};
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    std::fputs(";DR formatted list of files created by Dirroller - Wed, 9/12/2026 17:14:05\r\n", f);
-    uint64_t s = 7;
-    char line[512];
-    for (long i = 0; i < records; ++i) {
-        long folder = i / 200;
-        std::string size = dr::roll::FormatSize(next(s) % 50000000, 10);
-        int n = std::snprintf(line, sizeof line,
-                              "\x1f%s_%06lu.%s\x1f/srv/share/dept%02ld/project%03ld/\x1f%s\x1f%s\x1f"
-                              "20%02d-%02d-%02d %02d:%02d\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\r\n",
-                              words[next(s) % 14], static_cast<unsigned long>(next(s) % 1000000), exts[i % 10],
-                              folder % 40, folder / 40, size.c_str(), exts[i % 10], static_cast<int>(10 + next(s) % 17),
-                              static_cast<int>(1 + next(s) % 12), static_cast<int>(1 + next(s) % 28),
-                              static_cast<int>(next(s) % 24), static_cast<int>(next(s) % 60));
-        std::fwrite(line, 1, static_cast<size_t>(n), f);
-    }
-    return std::fclose(f) == 0;
-}
+bool generate(const std::string& path, long records) { return benchgen::writeSavedList(path, records, 7); }
 
 double since(std::chrono::steady_clock::time_point a) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
@@ -98,10 +72,12 @@ void paintNow(dr::ui::frmFiles& w) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const long records = argc > 1 ? std::atol(argv[1]) : 1000000;
+    const long records = argc > 1 ? std::atol(argv[1]) : 5000000;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    char tmpl[] = "/tmp/bench-window-XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
+    // BENCH_DIR names a roomy folder for the generated list (default /tmp).
+    const char* benchDir = std::getenv("BENCH_DIR");
+    std::string tmpl = std::string(benchDir && *benchDir ? benchDir : "/tmp") + "/bench-window-XXXXXX";
+    if (!mkdtemp(tmpl.data())) return 1;
     const std::string folder = tmpl;
 
     QApplication app(argc, argv);
@@ -157,11 +133,11 @@ int main(int argc, char** argv) {
         const bool shown = w.filesModel->rowCount() == records && w.lvwFiles->isVisible() &&
                            panel1 == dr::roll::GroupDigits(static_cast<uint64_t>(records)) + " files " &&
                            w.panels[3]->text().startsWith("Loaded 'Big.DR'");
-        std::printf("open %ld records   %.3f s (cpu %.3f s)   (goal 1.5 s)   rows %d, panel 1 \"%s\"%s\n", records,
+        std::printf("open %ld records   %.3f s (cpu %.3f s)   (goal 2 s)   rows %d, panel 1 \"%s\"%s\n", records,
                     open, openCpu, w.filesModel->rowCount(), panel1.c_str(), shown ? "" : "   NOT SHOWN");
         std::printf("  the same load without the window: %.3f s (cpu %.3f s)\n", engineWall, engineCpu);
-        std::printf("peak memory      %.0f MB   (goal 400 MB; %.0f MB before the window)\n", openMB, baseMB);
-        failures += open > 1.5 || openMB > 400 || !shown;
+        std::printf("peak memory      %.0f MB   (goal 700 MB; %.0f MB before the window)\n", openMB, baseMB);
+        failures += open > 2.0 || openMB > 700 || !shown;
 
         auto t0 = std::chrono::steady_clock::now();
         double c0 = cpuNow();
@@ -171,9 +147,9 @@ int main(int argc, char** argv) {
         const std::string first = w.model.files.text(0, dr::roll::Size);
         const std::string last = w.model.files.text(w.model.files.size() - 1, dr::roll::Size);
         const bool sorted = w.model.files.sortDescending() && first >= last;
-        std::printf("sort by Size     %.3f s (cpu %.3f s)   (goal 1.5 s)   first \"%s\", last \"%s\"%s\n", sort,
+        std::printf("sort by Size     %.3f s (cpu %.3f s)   (goal 1 s)   first \"%s\", last \"%s\"%s\n", sort,
                     sortCpu, first.c_str(), last.c_str(), sorted ? "" : "   NOT SORTED");
-        failures += sort > 1.5 || !sorted;
+        failures += sort > 1.0 || !sorted;
 
         // Scroll through the list in 50 jumps and count what the view reads.
         QScrollBar* bar = w.lvwFiles->verticalScrollBar();

@@ -31,6 +31,15 @@ void* bigAlloc(size_t bytes) {
     return p;
 }
 
+// Gives the pages of a part of a big buffer back; they read as zeros after.
+static void bigRelease(void* p, size_t bytes) noexcept {
+    // Whole pages inside [p, p + bytes) go back to the system; the range stays mapped.
+    const uintptr_t page = 4096;
+    const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+    const uintptr_t b = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+    if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
+}
+
 void bigFree(void* p, size_t bytes) noexcept {
     if (!p) return;
     if (bytes < kHuge) ::operator delete(p);
@@ -52,19 +61,25 @@ const std::array<int, kColumns> kDefaultWidths = {315, 1840, 1840, 1095, 540, 15
 namespace {
 constexpr size_t kBlockBytes = size_t(4) << 20;
 constexpr size_t kMaxBlockBytes = size_t(1) << 31;
-constexpr int kStored = kColumns - 1; // column 0 is a flag, not text
+// A row's own text holds every text column but Path (shared) and column 0 (a flag).
+constexpr int kStored = kColumns - 2;
+constexpr uint8_t kLongField = 255;
 enum : uint8_t { kTagged = 1, kBold = 2, kWide = 4, kOwnBlank = 8 };
+// Column -> place in a row's own text; -1 for the columns kept elsewhere.
+constexpr int slotOf(int col) { return col == Filename ? 0 : col > Path && col < kColumns ? col - 2 : -1; }
 } // namespace
 
-// One row: where its text starts and the ends of columns 1..13 relative to
-// that start. Rows longer than 64 KiB keep their ends in wide_.
+// One row (32 bytes): where its own text starts, the lengths of its fields,
+// its shared Path text. A row with a field of 255 bytes or more keeps its
+// field ends in wide_ (its index in len[0..3]).
 struct FileList::Row {
-    uint64_t where = 0; // block index << 32 | offset in block
-    uint16_t end[kStored] = {};
-    uint8_t flags = 0;
+    uint32_t block = 0;
+    uint32_t offset = 0;
+    uint32_t path = 0;
     uint32_t colour = 0;
+    uint8_t len[kStored] = {};
+    uint8_t flags = 0;
 };
-
 FileList::FileList() {
     for (int i = 0; i < kColumns; ++i) headers[i] = kDefaultHeaders[i];
     widths = kDefaultWidths;
@@ -84,61 +99,104 @@ void FileList::removeListener(FileListListener* l) {
 const FileList::Row& FileList::rowAt(size_t pos) const { return rows_[order_[pos]]; }
 FileList::Row& FileList::rowAt(size_t pos) { return rows_[order_[pos]]; }
 
+std::string_view FileList::pathText(uint32_t id) const {
+    const PathText& p = paths_[id];
+    return p.size ? std::string_view(blocks_[p.block].get() + p.offset, p.size) : std::string_view();
+}
+
 std::string_view FileList::rowField(const Row& r, int col) const {
-    if (col <= 0 || col >= kColumns) return (col == 0 && (r.flags & kOwnBlank)) ? std::string_view(" ", 1) : std::string_view();
-    const char* base = blocks_[r.where >> 32].get() + (r.where & 0xffffffffu);
-    uint32_t begin, stop;
+    if (col == Path) return pathText(r.path);
+    const int slot = slotOf(col);
+    if (slot < 0) return (col == 0 && (r.flags & kOwnBlank)) ? std::string_view(" ", 1) : std::string_view();
+    const char* base = blocks_[r.block].get() + r.offset;
+    uint32_t begin = 0, stop;
     if (r.flags & kWide) {
-        const auto& w = wide_[r.end[0] | (uint32_t(r.end[1]) << 16)];
-        begin = col == 1 ? 0 : w[col - 2];
-        stop = w[col - 1];
+        uint32_t idx;
+        std::memcpy(&idx, r.len, sizeof idx);
+        const auto& w = wide_[idx];
+        begin = slot == 0 ? 0 : w[static_cast<size_t>(slot - 1)];
+        stop = w[static_cast<size_t>(slot)];
     } else {
-        begin = col == 1 ? 0 : r.end[col - 2];
-        stop = r.end[col - 1];
+        for (int i = 0; i < slot; ++i) begin += r.len[i];
+        stop = begin + r.len[slot];
     }
     return std::string_view(base + begin, stop - begin);
 }
 
 std::string_view FileList::field(size_t row, int col) const { return rowField(rowAt(row), col); }
+
+void FileList::fields(size_t row, Fields& out) const {
+    const Row& r = rowAt(row);
+    out[0] = (r.flags & kOwnBlank) ? std::string_view(" ", 1) : std::string_view();
+    out[Path] = pathText(r.path);
+    if (r.flags & kWide) {
+        for (int c = 1; c < kColumns; ++c)
+            if (c != Path) out[c] = rowField(r, c);
+        return;
+    }
+    const char* p = blocks_[r.block].get() + r.offset;
+    for (int c = 1; c < kColumns; ++c) {
+        if (c == Path) continue;
+        const size_t len = r.len[slotOf(c)];
+        out[c] = std::string_view(p, len);
+        p += len;
+    }
+}
 bool FileList::tagged(size_t row) const { return rowAt(row).flags & kTagged; }
 uint32_t FileList::colour(size_t row) const { return rowAt(row).colour; }
 bool FileList::bold(size_t row) const { return rowAt(row).flags & kBold; }
 
-char* FileList::alloc(size_t n, uint64_t& where) {
+char* FileList::alloc(size_t n, uint32_t& block, uint32_t& offset) {
     if (blocks_.empty() || blockUsed_ + n > blockSize_.back()) {
         size_t sz = std::max(kBlockBytes, n);
         blocks_.push_back(newBlock(sz));
         blockSize_.push_back(sz);
         blockUsed_ = 0;
     }
-    where = (uint64_t(blocks_.size() - 1) << 32) | blockUsed_;
+    block = static_cast<uint32_t>(blocks_.size() - 1);
+    offset = static_cast<uint32_t>(blockUsed_);
     char* p = blocks_.back().get() + blockUsed_;
     blockUsed_ += n;
     return p;
 }
 
+// Rows come folder by folder (a scan, a saved list), so the folder of the
+// row before is the one to share; a Path never seen just before gets a copy.
+uint32_t FileList::internPath(std::string_view path) {
+    if (lastPath_ != UINT32_MAX && pathText(lastPath_) == path) return lastPath_;
+    PathText p{0, 0, static_cast<uint32_t>(path.size())};
+    if (!path.empty()) std::memcpy(alloc(path.size(), p.block, p.offset), path.data(), path.size());
+    paths_.push_back(p);
+    lastPath_ = static_cast<uint32_t>(paths_.size() - 1);
+    return lastPath_;
+}
+
 void FileList::store(Row& r, const Fields& f) {
     size_t total = 0;
-    for (int c = 1; c < kColumns; ++c) total += f[c].size();
-    char* p = alloc(total, r.where);
-    std::array<uint32_t, kStored> ends{};
+    bool wide = false;
+    for (int c = 1; c < kColumns; ++c) {
+        if (c == Path) continue;
+        total += f[c].size();
+        wide = wide || f[c].size() >= kLongField;
+    }
+    char* p = alloc(total, r.block, r.offset);
+    std::array<uint32_t, kColumns> ends{};
     size_t at = 0;
     for (int c = 1; c < kColumns; ++c) {
+        const int slot = slotOf(c);
+        if (slot < 0) continue;
         if (!f[c].empty()) std::memcpy(p + at, f[c].data(), f[c].size());
         at += f[c].size();
-        ends[c - 1] = static_cast<uint32_t>(at);
+        ends[static_cast<size_t>(slot)] = static_cast<uint32_t>(at);
+        if (!wide) r.len[slot] = static_cast<uint8_t>(f[c].size());
     }
-    if (total > 0xffff) {
-        std::array<uint32_t, kColumns> w{};
-        std::copy(ends.begin(), ends.end(), w.begin());
-        uint32_t idx = static_cast<uint32_t>(wide_.size());
-        wide_.push_back(w);
+    if (wide) {
+        const uint32_t idx = static_cast<uint32_t>(wide_.size());
+        wide_.push_back(ends);
         r.flags |= kWide;
-        r.end[0] = static_cast<uint16_t>(idx & 0xffff);
-        r.end[1] = static_cast<uint16_t>(idx >> 16);
+        std::memcpy(r.len, &idx, sizeof idx);
     } else {
         r.flags &= static_cast<uint8_t>(~kWide);
-        for (int i = 0; i < kStored; ++i) r.end[i] = static_cast<uint16_t>(ends[i]);
     }
     liveBytes_ += total;
 }
@@ -148,15 +206,18 @@ size_t FileList::append(const Fields& f, uint32_t colour, bool tag) {
     r.colour = colour;
     if (tag) r.flags |= kTagged;
     if (!f[0].empty()) r.flags |= kOwnBlank;
+    r.path = internPath(f[Path]);
     store(r, f);
     rows_.push_back(r);
     order_.push_back(static_cast<uint32_t>(rows_.size() - 1));
     return order_.size() - 1;
 }
 
+// The row's own text (its Path is shared and not counted).
 static size_t rowBytes(const FileList& fl, size_t row) {
     size_t n = 0;
-    for (int c = 1; c < kColumns; ++c) n += fl.field(row, c).size();
+    for (int c = 1; c < kColumns; ++c)
+        if (c != Path) n += fl.field(row, c).size();
     return n;
 }
 
@@ -191,24 +252,30 @@ void FileList::setFields(size_t row, std::initializer_list<std::pair<int, std::s
     Row& r = rowAt(row);
     Fields f;
     for (int c = 0; c < kColumns; ++c) f[c] = rowField(r, c);
-    bool sameLengths = true;
+    bool sameLengths = true, ownText = false;
     for (auto& [c, t] : cols) {
         if (c < 0 || c >= kColumns) continue;
         if (c == 0) {
             r.flags = static_cast<uint8_t>(t.empty() ? (r.flags & ~kOwnBlank) : (r.flags | kOwnBlank));
             continue;
         }
+        if (c == Path) {
+            // The old Path text may be shared with other rows: the row gets its own.
+            if (t != f[Path]) r.path = internPath(t);
+            continue;
+        }
+        ownText = true;
         if (t.size() != f[c].size()) sameLengths = false;
         f[c] = t;
     }
-    if (sameLengths) {
+    if (ownText && sameLengths) {
         // Same lengths: overwrite in place.
         for (auto& [c, t] : cols) {
-            if (c <= 0 || c >= kColumns || t.empty()) continue;
+            if (c <= 0 || c >= kColumns || c == Path || t.empty()) continue;
             std::string_view old = rowField(r, c);
             if (old.data() != t.data()) std::memmove(const_cast<char*>(old.data()), t.data(), t.size());
         }
-    } else {
+    } else if (ownText) {
         size_t old = rowBytes(*this, row);
         // The old text stays valid until compaction, so the views in f are safe.
         uint8_t keep = r.flags;
@@ -334,8 +401,60 @@ void FileList::clear() {
     blocks_.clear();
     blockSize_.clear();
     wide_.clear();
+    paths_.clear();
+    paths_.shrink_to_fit();
+    lastPath_ = UINT32_MAX;
     blockUsed_ = liveBytes_ = deadBytes_ = published_ = 0;
     notify([](FileListListener& l) { l.rowsReset(); });
+}
+
+void FileList::appendRows(FileList& other) {
+    const uint32_t blockBase = static_cast<uint32_t>(blocks_.size());
+    const uint32_t pathBase = static_cast<uint32_t>(paths_.size());
+    const uint32_t wideBase = static_cast<uint32_t>(wide_.size());
+    if (!other.blocks_.empty()) {
+        // Later appends go on in the other list's last block.
+        for (auto& b : other.blocks_) blocks_.push_back(std::move(b));
+        blockSize_.insert(blockSize_.end(), other.blockSize_.begin(), other.blockSize_.end());
+        blockUsed_ = other.blockUsed_;
+    }
+    for (PathText p : other.paths_) {
+        p.block += blockBase;
+        paths_.push_back(p);
+    }
+    wide_.insert(wide_.end(), other.wide_.begin(), other.wide_.end());
+    rows_.reserve(rows_.size() + other.order_.size());
+    order_.reserve(order_.size() + other.order_.size());
+    // The other list's rows are let go as they are copied (when they lie in
+    // display order, as a freshly read list's do), so the two copies never
+    // take room at once.
+    constexpr size_t kStep = 65536;
+    bool inOrder = other.rows_.capacity() * sizeof(Row) >= (size_t(2) << 20);
+    size_t released = 0;
+    for (size_t i = 0; i < other.order_.size(); ++i) {
+        const uint32_t idx = other.order_[i];
+        inOrder = inOrder && idx == i;
+        if (inOrder && i - released == kStep) {
+            detail::bigRelease(other.rows_.data() + released, kStep * sizeof(Row));
+            released = i;
+        }
+        Row r = other.rows_[idx];
+        r.block += blockBase;
+        r.path += pathBase;
+        if (r.flags & kWide) {
+            uint32_t w;
+            std::memcpy(&w, r.len, sizeof w);
+            w += wideBase;
+            std::memcpy(r.len, &w, sizeof w);
+        }
+        rows_.push_back(r);
+        order_.push_back(static_cast<uint32_t>(rows_.size() - 1));
+    }
+    if (other.lastPath_ != UINT32_MAX) lastPath_ = other.lastPath_ + pathBase;
+    liveBytes_ += other.liveBytes_;
+    deadBytes_ += other.deadBytes_;
+    other.blocks_.clear();
+    other.clear();
 }
 
 void FileList::reserve(size_t rows, size_t textBytes) {
@@ -356,36 +475,26 @@ void FileList::reserve(size_t rows, size_t textBytes) {
 // Rewrites the text blocks in display order once more than half is dead.
 void FileList::compactIfWasteful() {
     if (deadBytes_ < (size_t(16) << 20) || deadBytes_ < liveBytes_) return;
-    std::vector<Row, detail::BigAlloc<Row>> rows;
-    rows.reserve(order_.size());
-    std::vector<detail::Block> oldBlocks;
-    oldBlocks.swap(blocks_);
-    std::vector<size_t> oldSizes;
-    oldSizes.swap(blockSize_);
-    std::vector<std::array<uint32_t, kColumns>> oldWide;
-    oldWide.swap(wide_);
-    // rowField reads blocks_/wide_, so read through the old ones while writing new ones.
-    auto fieldsOf = [&](const Row& r, Fields& f) {
-        const char* base = oldBlocks[r.where >> 32].get() + (r.where & 0xffffffffu);
-        uint32_t begin = 0;
-        for (int c = 1; c < kColumns; ++c) {
-            uint32_t stop = (r.flags & kWide) ? oldWide[r.end[0] | (uint32_t(r.end[1]) << 16)][c - 1] : r.end[c - 1];
-            f[c] = std::string_view(base + begin, stop - begin);
-            begin = stop;
-        }
-    };
-    blockUsed_ = 0;
-    liveBytes_ = 0;
-    reserve(0, 0);
+    FileList fresh;
+    fresh.rows_.reserve(order_.size());
+    fresh.order_.reserve(order_.size());
     for (uint32_t idx : order_) {
-        Row r = rows_[idx];
+        const Row& old = rows_[idx];
         Fields f;
-        fieldsOf(r, f);
-        store(r, f);
-        rows.push_back(r);
+        for (int c = 1; c < kColumns; ++c) f[c] = rowField(old, c);
+        fresh.append(f, old.colour);
+        Row& now = fresh.rows_.back();
+        now.flags = static_cast<uint8_t>((old.flags & ~kWide) | (now.flags & kWide));
     }
-    rows_.swap(rows);
-    for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<uint32_t>(i);
+    rows_.swap(fresh.rows_);
+    order_.swap(fresh.order_);
+    blocks_.swap(fresh.blocks_);
+    blockSize_.swap(fresh.blockSize_);
+    wide_.swap(fresh.wide_);
+    paths_.swap(fresh.paths_);
+    blockUsed_ = fresh.blockUsed_;
+    lastPath_ = fresh.lastPath_;
+    liveBytes_ = fresh.liveBytes_;
     deadBytes_ = 0;
 }
 
@@ -429,9 +538,7 @@ inline void fillNumberKey(SortKey& k, std::string_view s) {
 }
 } // namespace
 
-void FileList::sortNow() {
-    publish();
-    if (order_.size() < 2) return;
+void FileList::comparisonSort() {
     const int col = sortColumn_;
     const bool numeric = numericColumn(col);
     std::vector<SortKey> keys(order_.size());
@@ -465,6 +572,207 @@ void FileList::sortNow() {
         });
     }
     for (size_t i = 0; i < keys.size(); ++i) order_[i] = keys[i].idx;
+}
+
+namespace {
+// Stable LSD radix sort of n (key, id) pairs by key, a byte at a time; bytes
+// in which all keys agree cost no pass. tk and tid are scratch of n entries.
+void radixSort(uint64_t* k, uint32_t* id, size_t n, uint64_t* tk, uint32_t* tid) {
+    if (n < 2) return;
+    if (n < 64) {
+        // Small runs: an insertion sort is stable and quicker than the passes.
+        for (size_t i = 1; i < n; ++i) {
+            const uint64_t key = k[i];
+            const uint32_t v = id[i];
+            size_t j = i;
+            for (; j > 0 && k[j - 1] > key; --j) {
+                k[j] = k[j - 1];
+                id[j] = id[j - 1];
+            }
+            k[j] = key;
+            id[j] = v;
+        }
+        return;
+    }
+    std::array<std::array<uint32_t, 256>, 8> count{};
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t key = k[i];
+        for (int b = 0; b < 8; ++b) ++count[static_cast<size_t>(b)][(key >> (8 * b)) & 0xff];
+    }
+    uint64_t* sk = k;
+    uint32_t* sid = id;
+    uint64_t* dk = tk;
+    uint32_t* did = tid;
+    for (int b = 0; b < 8; ++b) {
+        auto& c = count[static_cast<size_t>(b)];
+        if (c[(sk[0] >> (8 * b)) & 0xff] == n) continue;
+        uint32_t at = 0;
+        for (uint32_t& x : c) {
+            const uint32_t here = x;
+            x = at;
+            at += here;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t dst = c[(sk[i] >> (8 * b)) & 0xff]++;
+            dk[dst] = sk[i];
+            did[dst] = sid[i];
+        }
+        std::swap(sk, dk);
+        std::swap(sid, did);
+    }
+    if (sk != k) {
+        std::memcpy(k, sk, n * sizeof *k);
+        std::memcpy(id, sid, n * sizeof *id);
+    }
+}
+
+// Eight bytes of text from `at` on, big-endian, zero-padded: their order is
+// the byte order of the text.
+inline uint64_t textWord(std::string_view s, size_t at) {
+    unsigned char b[8] = {};
+    if (at < s.size()) std::memcpy(b, s.data() + at, std::min<size_t>(8, s.size() - at));
+    uint64_t v = 0;
+    for (unsigned char c : b) v = (v << 8) | c;
+    return v;
+}
+} // namespace
+
+// Scratch memory for a sort, left uninitialised (the system hands it out zeroed).
+template <class T> class Scratch {
+public:
+    explicit Scratch(size_t n) : p_(static_cast<T*>(detail::bigAlloc(std::max<size_t>(n, 1) * sizeof(T)))), n_(std::max<size_t>(n, 1)) {}
+    ~Scratch() { detail::bigFree(p_, n_ * sizeof(T)); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    T* data() { return p_; }
+    T& operator[](size_t i) { return p_[i]; }
+
+private:
+    T* p_;
+    size_t n_;
+};
+
+// Radix sorts: numbers by value, Path by the rank of its shared text, other
+// texts eight bytes at a time (runs that agree go on to the next eight).
+// All are stable, and a descending sort inverts the keys, so equal rows keep
+// the order they had. The first keys are read in storage order, where the
+// text lies, and then gathered into display order: reading the rows of a
+// shuffled list one by one would cost a cache miss each.
+void FileList::sortNow() {
+    publish();
+    const size_t n = order_.size();
+    if (n < 2) return;
+    const int col = sortColumn_;
+    const bool desc = descending_;
+    const uint64_t flip = desc ? ~uint64_t(0) : 0;
+    const size_t stored = rows_.size();
+    const bool numeric = numericColumn(col), text = !numeric && col != Path;
+    auto textOf = [&](uint32_t idx) { return rowField(rows_[idx], col); };
+
+    Scratch<uint64_t> keys(n);
+    Scratch<uint32_t> lens(text ? stored : 0);
+    {
+        Scratch<uint64_t> byRow(stored);
+        if (numeric) {
+            for (size_t r = 0; r < stored; ++r) {
+                const std::string_view t = rowField(rows_[r], col);
+                uint64_t v = 0;
+                const uint64_t kind = t.empty() ? kEmptyText : GroupedNumberValue(t, v) ? kNumberText : kOtherText;
+                // Texts that are no numbers, and numbers beyond 62 bits, need the comparison sort.
+                if (kind == kOtherText || v >> 62) {
+                    comparisonSort();
+                    notify([](FileListListener& l) { l.rowsReordered(); });
+                    return;
+                }
+                byRow[r] = ((kind << 62) | v) ^ flip;
+            }
+        } else if (col == Path) {
+            std::vector<uint32_t> byText(paths_.size());
+            for (size_t i = 0; i < byText.size(); ++i) byText[i] = static_cast<uint32_t>(i);
+            std::sort(byText.begin(), byText.end(), [&](uint32_t a, uint32_t b) { return pathText(a) < pathText(b); });
+            std::vector<uint32_t> rank(paths_.size());
+            uint32_t rk = 0;
+            for (size_t i = 0; i < byText.size(); ++i) {
+                if (i > 0 && pathText(byText[i]) != pathText(byText[i - 1])) ++rk;
+                rank[byText[i]] = rk;
+            }
+            for (size_t r = 0; r < stored; ++r) byRow[r] = uint64_t(rank[rows_[r].path]) ^ flip;
+        } else {
+            bool any = false;
+            for (size_t r = 0; r < stored; ++r) {
+                const std::string_view t = rowField(rows_[r], col);
+                byRow[r] = textWord(t, 0) ^ flip;
+                lens[r] = static_cast<uint32_t>(std::min<size_t>(t.size(), UINT32_MAX));
+                any = any || !t.empty();
+            }
+            if (!any) { // a column of empty texts: every order is sorted
+                notify([](FileListListener& l) { l.rowsReordered(); });
+                return;
+            }
+        }
+        for (size_t i = 0; i < n; ++i) {
+            if (i + 16 < n) __builtin_prefetch(&byRow[order_[i + 16]]);
+            keys[i] = byRow[order_[i]];
+        }
+    }
+    // The display order is sorted in place.
+    struct {
+        uint32_t* p;
+        uint32_t* data() { return p; }
+        uint32_t& operator[](size_t i) { return p[i]; }
+    } ids{order_.data()};
+    Scratch<uint64_t> tk(n);
+    Scratch<uint32_t> tid(n);
+    radixSort(keys.data(), ids.data(), n, tk.data(), tid.data());
+
+    if (text) {
+        auto from = [&](size_t i) { return ids.data() + i; };
+        // Rows [b, e) agree in their first `depth` bytes (zero-padded).
+        auto settle = [&](auto& self, size_t b, size_t e, size_t depth) -> void {
+            bool longer = false;
+            for (size_t i = b; i < e && !longer; ++i) longer = lens[ids[i]] > depth;
+            if (!longer) {
+                // Equal but for trailing zero bytes: the shorter text is the smaller.
+                auto byLen = [&](uint32_t x, uint32_t y) { return desc ? lens[x] > lens[y] : lens[x] < lens[y]; };
+                if (!std::is_sorted(from(b), from(e), byLen)) std::stable_sort(from(b), from(e), byLen);
+                return;
+            }
+            if (e - b <= 16) {
+                auto less = [&](uint32_t x, uint32_t y) {
+                    const std::string_view a = textOf(x), c = textOf(y);
+                    int k = a.substr(std::min(depth, a.size())).compare(c.substr(std::min(depth, c.size())));
+                    if (k == 0) k = a.size() < c.size() ? -1 : a.size() > c.size() ? 1 : 0;
+                    return desc ? k > 0 : k < 0;
+                };
+                std::stable_sort(from(b), from(e), less);
+                return;
+            }
+            // The rows of a run lie anywhere: fetch each row and then its text
+            // a little ahead, so the misses overlap instead of queueing.
+            for (size_t i = b; i < e; ++i) {
+                if (i + 16 < e) __builtin_prefetch(&rows_[ids[i + 16]]);
+                if (i + 8 < e) {
+                    const std::string_view t = textOf(ids[i + 8]);
+                    __builtin_prefetch(t.data() + std::min(depth, t.size()));
+                    __builtin_prefetch(&lens[ids[i + 8]]);
+                }
+                keys[i] = textWord(textOf(ids[i]), depth) ^ flip;
+            }
+            radixSort(keys.data() + b, ids.data() + b, e - b, tk.data(), tid.data());
+            for (size_t i = b; i < e;) {
+                size_t j = i + 1;
+                while (j < e && keys[j] == keys[i]) ++j;
+                if (j - i > 1) self(self, i, j, depth + 8);
+                i = j;
+            }
+        };
+        for (size_t i = 0; i < n;) {
+            size_t j = i + 1;
+            while (j < n && keys[j] == keys[i]) ++j;
+            if (j - i > 1) settle(settle, i, j, 8);
+            i = j;
+        }
+    }
     notify([](FileListListener& l) { l.rowsReordered(); });
 }
 
@@ -503,7 +811,7 @@ void FileList::setVisible(bool on) {
 
 size_t FileList::memoryBytes() const {
     size_t n = rows_.capacity() * sizeof(Row) + order_.capacity() * sizeof(uint32_t) +
-               wide_.capacity() * sizeof(wide_[0]);
+               wide_.capacity() * sizeof(wide_[0]) + paths_.capacity() * sizeof(PathText);
     for (size_t s : blockSize_) n += s;
     return n;
 }

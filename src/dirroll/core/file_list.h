@@ -1,8 +1,9 @@
 #pragma once
 // The file list (lvwFiles) as data: rows of 14 text columns with a tag (the
 // check box), a row colour and a bold mark, the running totals and a stable
-// text sort. Rows live in large shared text blocks with per-row field ends, so
-// millions of rows stay compact; display order is an index over them.
+// text sort. Rows live in large shared text blocks with per-row field lengths,
+// and the rows of one folder share one copy of its Path text, so millions of
+// rows stay compact; display order is an index over them.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -81,6 +82,8 @@ public:
     bool empty() const { return order_.empty(); }
     std::string_view field(size_t row, int col) const;
     std::string text(size_t row, int col) const { return std::string(field(row, col)); }
+    // Every column of a row at once (quicker than 14 calls of field()).
+    void fields(size_t row, Fields& out) const;
     bool tagged(size_t row) const;
     uint32_t colour(size_t row) const;
     bool bold(size_t row) const;
@@ -111,6 +114,10 @@ public:
     // Removes every row for which pred(position) is true; returns how many.
     size_t removeIf(const std::function<bool(size_t)>& pred);
     void clear();
+    // Moves every row of `other` (in its display order) to the end of this
+    // list and empties it; totals stay as they are. Listeners hear of the
+    // rows at the next publish().
+    void appendRows(FileList& other);
     // Room for about this many rows and text bytes (a hint).
     void reserve(size_t rows, size_t textBytes);
 
@@ -145,10 +152,16 @@ private:
     struct Row;
     const Row& rowAt(size_t pos) const;
     Row& rowAt(size_t pos);
+    struct PathText {
+        uint32_t block, offset, size;
+    };
     std::string_view rowField(const Row& r, int col) const;
-    char* alloc(size_t n, uint64_t& where);
+    std::string_view pathText(uint32_t id) const;
+    uint32_t internPath(std::string_view path);
+    char* alloc(size_t n, uint32_t& block, uint32_t& offset);
     void store(Row& r, const Fields& f);
     void compactIfWasteful();
+    void comparisonSort();
     template <class F> void notify(F f);
 
     std::vector<Row, detail::BigAlloc<Row>> rows_;         // storage order
@@ -156,7 +169,10 @@ private:
     std::vector<detail::Block> blocks_;
     std::vector<size_t> blockSize_;
     size_t blockUsed_ = 0;           // bytes used in the last block
-    std::vector<std::array<uint32_t, kColumns>> wide_; // field ends of very long rows
+    std::vector<std::array<uint32_t, kColumns>> wide_; // field ends of rows with a very long field
+    // Path texts, shared: consecutive rows of one folder point at one copy.
+    std::vector<PathText> paths_;
+    uint32_t lastPath_ = UINT32_MAX;
     size_t liveBytes_ = 0, deadBytes_ = 0;
     size_t published_ = 0;
     bool sorting_ = false;

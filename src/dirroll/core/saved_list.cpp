@@ -4,7 +4,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "common/fileio.h"
 #include "common/format.h"
@@ -44,19 +53,27 @@ bool SaveListViewToDATFile(const FileList& files, const std::string& path, std::
     std::string line;
     line.reserve(512);
     const char sep = kFieldSep;
+    FileList::Fields f;
     for (size_t r = 0; r < files.size(); ++r) {
         line.clear();
+        files.fields(r, f);
+        bool control = false;
         for (int c = 0; c < kColumns; ++c) {
-            const size_t at = line.size();
-            line.append(files.field(r, c));
+            line.append(f[c]);
+            line.push_back(sep);
+            for (char ch : f[c]) control |= static_cast<unsigned char>(ch) < 32;
+        }
+        if (control) {
             // A tag value or owner holding a line break or the separator would
             // split or shift the record; it is written as a blank.
-            char* q = line.data();
-            for (size_t i = at, e = line.size(); i < e; ++i) {
-                const char ch = q[i];
-                q[i] = (ch == '\r' || ch == '\n' || ch == sep) ? ' ' : ch;
+            size_t at = 0;
+            for (int c = 0; c < kColumns; ++c) {
+                for (size_t i = at, e = at + f[c].size(); i < e; ++i) {
+                    const char ch = line[i];
+                    if (ch == '\r' || ch == '\n' || ch == sep) line[i] = ' ';
+                }
+                at += f[c].size() + 1;
             }
-            line.push_back(sep);
         }
         line.append("\r\n");
         out.write(line);
@@ -86,6 +103,43 @@ bool trimmedOnLoad(int field) {
     return col == Size || col == Modified || col == Created || col == Accessed || col == Width || col == Height;
 }
 
+// FormatSize(t, 10) of a trimmed size field, into out, for the forms a saved
+// list holds (digits with thousands separators) without building strings;
+// value receives the number. False for any other form.
+bool quickSize(std::string_view t, char (&out)[32], std::string_view& text, uint64_t& value) {
+    if (t.size() > 19) return false; // no overflow below 20 digits
+    uint64_t v = 0;
+    bool digit = false;
+    for (char c : t) {
+        if (c >= '0' && c <= '9') {
+            v = v * 10 + static_cast<uint64_t>(c - '0');
+            digit = true;
+        } else if (c != ',') {
+            return false;
+        }
+    }
+    if (!digit && !t.empty()) return false;
+    char digits[24];
+    int len = 0;
+    do {
+        digits[len++] = static_cast<char>('0' + v % 10);
+    } while ((v /= 10) != 0);
+    char grouped[32];
+    int g = 0;
+    for (int i = len - 1; i >= 0; --i) {
+        grouped[g++] = digits[i];
+        if (i > 0 && i % 3 == 0) grouped[g++] = ',';
+    }
+    const int width = g <= 10 ? 11 : g;
+    std::memset(out, ' ', static_cast<size_t>(width - g));
+    std::memcpy(out + (width - g), grouped, static_cast<size_t>(g));
+    text = std::string_view(out, static_cast<size_t>(width));
+    value = 0;
+    for (char c : t)
+        if (c != ',') value = value * 10 + static_cast<uint64_t>(c - '0');
+    return true;
+}
+
 } // namespace
 
 std::string LastRefreshedText(const std::string& path) {
@@ -98,14 +152,14 @@ namespace {
 
 // Calls fn for each line of the file (line ends CR LF, CR or LF); fn returns
 // false to stop. False when the file cannot be read.
-template <class Fn> bool forEachLine(RegularFileReader& file, Fn&& fn) {
+template <class Read, class Fn> bool forEachLine(Read&& read, Fn&& fn) {
     std::string buf;
     buf.resize(kReadChunk);
     size_t have = 0;
     bool eof = false;
     while (!eof) {
         if (have == buf.size()) buf.resize(buf.size() * 2); // a line longer than the buffer
-        ssize_t got = file.read(buf.data() + have, buf.size() - have);
+        ssize_t got = read(buf.data() + have, buf.size() - have);
         if (got < 0) return false;
         if (got == 0) eof = true;
         have += static_cast<size_t>(got);
@@ -138,6 +192,117 @@ template <class Fn> bool forEachLine(RegularFileReader& file, Fn&& fn) {
     return true;
 }
 
+// Splits a record at the separators into field[1..14]; fields past the end
+// of the line stay empty, text past the 14th separator is ignored. One pass
+// over the line, sixteen bytes at a time where the machine allows.
+void splitFields(std::string_view line, std::string_view (&field)[kColumns + 1]) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    const char* start = p;
+    int i = 1;
+#ifdef __SSE2__
+    const __m128i sep = _mm_set1_epi8(kFieldSep);
+    for (; end - p >= 16; p += 16) {
+        unsigned m = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), sep)));
+        while (m) {
+            const char* s = p + __builtin_ctz(m);
+            field[i] = std::string_view(start, static_cast<size_t>(s - start));
+            start = s + 1;
+            if (++i > kColumns) return;
+            m &= m - 1;
+        }
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p != kFieldSep) continue;
+        field[i] = std::string_view(start, static_cast<size_t>(p - start));
+        start = p + 1;
+        if (++i > kColumns) return;
+    }
+    field[i] = std::string_view(start, static_cast<size_t>(end - start));
+}
+
+// Turns record lines into rows of a list and counts them into its totals.
+class RecordReader {
+public:
+    explicit RecordReader(FileList& files) : files_(files), colours_(fileTypeTable().anyColour) {}
+
+    void add(std::string_view line) {
+        // Fields 1..14; the row's own text (field 1) is not restored. Names,
+        // folders and tag texts are kept exactly: " a.txt" and "a.txt" are
+        // two files.
+        std::string_view field[kColumns + 1];
+        splitFields(line, field);
+        for (int i = 1; i <= kColumns; ++i)
+            if (trimmedOnLoad(i)) field[i] = trimBlanks(field[i]);
+        FileList::Fields f{};
+        for (int c = 1; c < kColumns; ++c) f[c] = field[c + 1];
+        uint64_t bytes = 0;
+        if (!quickSize(field[4], sizeBuf_, f[Size], bytes)) {
+            size_ = FormatSize(field[4], 10);
+            f[Size] = size_;
+            bytes = SizeTextValue(field[4]);
+        }
+        files_.append(f, colours_ ? colourOf(field[2], field[3]) : 0);
+        files_.totals.files += 1;
+        files_.totals.bytes += bytes;
+    }
+
+private:
+    uint32_t colourOf(std::string_view name, std::string_view folder) {
+        // The colour follows the extension alone: when the folder ends in
+        // '/' and the name holds none, the name's extension is the full
+        // path's, and a few recent extensions keep their colours.
+        if ((folder.empty() || folder.back() == '/') && name.find('/') == std::string_view::npos) {
+            const std::string_view ext = ExtensionOf(name);
+            size_t i = 0;
+            while (i < cache_.size() && cache_[i].first != ext) ++i;
+            if (i == cache_.size()) {
+                if (cache_.size() == 32) cache_.pop_back();
+                cache_.insert(cache_.begin(), {std::string(ext), DisplayColourOf(name)});
+                i = 0;
+            }
+            return cache_[i].second;
+        }
+        fullPath_.assign(folder);
+        fullPath_.append(name);
+        return DisplayColourOf(fullPath_);
+    }
+
+    FileList& files_;
+    const bool colours_;
+    std::string fullPath_, size_;
+    std::vector<std::pair<std::string, uint32_t>> cache_;
+    char sizeBuf_[32];
+};
+
+// Where a large list is cut in two for a second core: just after the first
+// line end past 45% of it (this core also shows progress and lets events
+// run), when the header line ends before that. 0: read it whole on one core.
+uint64_t secondHalfStart(const RegularFileReader& file) {
+    constexpr uint64_t kMinSplit = uint64_t(16) << 20;
+    const uint64_t size = file.size();
+    if (size < kMinSplit || std::thread::hardware_concurrency() < 2) return 0;
+    char buf[64 * 1024];
+    const size_t headLen = static_cast<size_t>(std::min<uint64_t>(sizeof buf, size));
+    if (!file.readAt(0, buf, headLen)) return 0;
+    const std::string_view head(buf, headLen);
+    if (head.find_first_of("\r\n") == std::string_view::npos) return 0;
+    const uint64_t from = size / 20 * 9;
+    for (uint64_t at = from; at < size && at < from + (uint64_t(4) << 20);) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof buf, size - at));
+        if (!file.readAt(at, buf, n)) return 0;
+        const void* nl = std::memchr(buf, '\n', n);
+        if (nl) {
+            const uint64_t start = at + static_cast<uint64_t>(static_cast<const char*>(nl) - buf) + 1;
+            return start < size ? start : 0;
+        }
+        at += n;
+    }
+    return 0;
+}
+
 } // namespace
 
 LoadResult LoadSavedList(MainModel& w, const std::string& pathIn) {
@@ -153,18 +318,77 @@ LoadResult LoadSavedList(MainModel& w, const std::string& pathIn) {
     char head[3] = {};
     // Room for the rows only when the file starts like a saved list: a large
     // file of another kind must not make us reserve memory for it.
-    if (file.readAt(0, head, 3) && std::string_view(head, 3) == ";DR") {
-        size_t sz = static_cast<size_t>(file.size());
+    const bool looksLikeList = file.readAt(0, head, 3) && std::string_view(head, 3) == ";DR";
+    const uint64_t split = looksLikeList ? secondHalfStart(file) : 0;
+    const uint64_t firstEnd = split ? split : file.size();
+    if (looksLikeList) {
+        size_t sz = static_cast<size_t>(firstEnd);
         files.reserve(sz / 48 + 16, sz + sz / 8);
     }
 
+    // A large list: the second half is read into a list of its own on
+    // another core while this one reads the first half, shows progress and
+    // answers Halt; the second half's rows follow when both are done (and
+    // are dropped after a halt). Its lines are counted only then.
+    FileList second;
+    std::atomic<bool> stop{false};
+    std::exception_ptr failure;
+    std::thread worker;
+    // Whatever way this function is left, the second core stops first.
+    struct Join {
+        std::thread& t;
+        std::atomic<bool>& stop;
+        ~Join() {
+            if (t.joinable()) {
+                stop = true;
+                t.join();
+            }
+        }
+    } join{worker, stop};
+    auto readSecond = [&] {
+        const size_t sz = static_cast<size_t>(file.size() - split);
+        second.reserve(sz / 48 + 16, sz + sz / 8);
+        RecordReader records(second);
+        uint64_t at = split;
+        size_t lines = 0;
+        forEachLine(
+            [&](char* buf, size_t n) -> ssize_t {
+                const size_t take = static_cast<size_t>(std::min<uint64_t>(n, file.size() - at));
+                if (take == 0) return 0;
+                if (!file.readAt(at, buf, take)) return -1;
+                at += take;
+                return static_cast<ssize_t>(take);
+            },
+            [&](std::string_view line) {
+                if ((++lines & 1023) == 0 && stop.load(std::memory_order_relaxed)) return false;
+                if (!trimBlanks(line).empty()) records.add(line);
+                return true;
+            });
+    };
+    if (split) {
+        worker = std::thread([&] {
+            try {
+                readSecond();
+            } catch (...) {
+                failure = std::current_exception(); // out of memory: passed on as the first half's would be
+            }
+        });
+    }
+    uint64_t readSoFar = 0;
+    auto readFirst = [&](char* buf, size_t n) -> ssize_t {
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(n, firstEnd - readSoFar));
+        if (take == 0) return 0;
+        const ssize_t got = file.read(buf, take);
+        if (got > 0) readSoFar += static_cast<uint64_t>(got);
+        return got;
+    };
+
     bool first = true, isList = false, partial = false;
     int64_t k = 0;
-    std::string fullPath;
-    const bool colours = fileTypeTable().anyColour;
+    RecordReader records(files);
     Host& host = *rt().host;
 
-    forEachLine(file, [&](std::string_view line) {
+    forEachLine(readFirst, [&](std::string_view line) {
         if (first) {
             first = false;
             isList = line.size() >= 3 && line.substr(0, 3) == ";DR";
@@ -187,31 +411,7 @@ LoadResult LoadSavedList(MainModel& w, const std::string& pathIn) {
         }
         if (k % 2863 == 0) pump(w);
 
-        // Fields 1..14; the row's own text (field 1) is not restored. Names,
-        // folders and tag texts are kept exactly: " a.txt" and "a.txt" are
-        // two files.
-        std::string_view field[kColumns + 1];
-        size_t at = 0;
-        for (int i = 1; i <= kColumns && at <= line.size(); ++i) {
-            size_t s = line.find(kFieldSep, at);
-            if (s == std::string_view::npos) s = line.size();
-            field[i] = line.substr(at, s - at);
-            if (trimmedOnLoad(i)) field[i] = trimBlanks(field[i]);
-            at = s + 1;
-        }
-        std::string size = FormatSize(field[4], 10);
-        FileList::Fields f{};
-        for (int c = 1; c < kColumns; ++c) f[c] = field[c + 1];
-        f[Size] = size;
-        uint32_t colour = 0;
-        if (colours) {
-            fullPath.assign(field[3]);
-            fullPath.append(field[2]);
-            colour = DisplayColourOf(fullPath);
-        }
-        files.append(f, colour);
-        files.totals.files += 1;
-        files.totals.bytes += SizeTextValue(field[4]);
+        records.add(line);
 
         if (w.halted()) {
             Answer a = host.message("Dirroll has only listed  " + std::to_string(files.totals.files) + " files." +
@@ -225,6 +425,18 @@ LoadResult LoadSavedList(MainModel& w, const std::string& pathIn) {
         }
         return true;
     });
+    if (worker.joinable()) {
+        if (partial || !isList) stop = true;
+        worker.join();
+        if (failure) std::rethrow_exception(failure);
+        // Rows read before a read error stay, as they do in the first half.
+        if (!partial && isList) {
+            const Totals more = second.totals;
+            files.appendRows(second);
+            files.totals.files += more.files;
+            files.totals.bytes += more.bytes;
+        }
+    }
     if (!isList) return LoadResult::NotAList;
 
     if (files.sorting()) files.sortNow();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dirroll/core/file_list.h"
@@ -185,6 +187,92 @@ TEST(FileList, SizeWidthAndHeightSortByTheirNumbers) {
     fl.setSortKey(FullFilename, false);
     fl.setSortKey(Artist, true);
     EXPECT_EQ(column(fl, Filename), (std::vector<std::string>{"12G", "1G", "5K", "999M", "9G", "zero"}));
+}
+
+// Every kind of column against a plain stable sort of the same rows, in
+// both directions, each sort starting from the order the one before left:
+// names with long shared prefixes, zero and high bytes, empty fields; one
+// folder text under two separate runs of rows; numbers, and numbers mixed
+// with texts.
+TEST(FileList, SortAgreesWithAPlainStableSortOnEveryColumnKind) {
+    uint64_t seed = 12345;
+    auto rnd = [&](uint64_t n) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (seed >> 33) % n;
+    };
+    const std::string stems[] = {"", "a", "report-2026-quarterly-summary-", std::string("x\0y", 3), "\xff\x80",
+                                 "report-2026-quarterly-summary-final-version-", "B"};
+    const char* folders[] = {"/srv/share/a/", "/srv/share/b/deeper/", "", "/srv/share/a/"};
+    std::vector<std::array<std::string, kColumns>> texts(3000);
+    FileList fl;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        auto& t = texts[i];
+        t[Filename] = stems[rnd(7)] + std::string(rnd(3), '\0') + std::to_string(rnd(40));
+        t[Path] = folders[i / 500 % 4];
+        t[Size] = rnd(9) == 0 ? "" : FormatSize(rnd(5) == 0 ? rnd(3) : rnd(50000000000ULL), 10);
+        t[Width] = rnd(4) == 0 ? "n/a" : rnd(4) == 0 ? "" : std::to_string(rnd(2000));
+        t[Owner] = rnd(3) == 0 ? "" : "user" + std::to_string(rnd(3));
+        t[Title] = std::to_string(i); // the row's identity
+        FileList::Fields f{};
+        for (int c = 1; c < kColumns; ++c) f[c] = t[c];
+        fl.append(f, 0, rnd(2) == 0);
+    }
+    fl.syncOwnTexts(fl.totals); // tagged rows get the own text " "
+    auto numberKey = [](const std::string& s) {
+        uint64_t v = 0;
+        int kind = s.empty() ? 0 : GroupedNumberValue(s, v) ? 1 : 2;
+        return std::tuple<int, uint64_t, std::string>(kind, v, kind == 2 ? s : "");
+    };
+    std::vector<size_t> expected(texts.size());
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+    for (int col : {int(Filename), int(Path), int(Size), int(Width), int(Owner), int(FullFilename), int(Created)}) {
+        for (bool desc : {false, true}) {
+            // The expectation from the rows as they stand now.
+            std::vector<std::string> now(texts.size());
+            for (size_t r = 0; r < fl.size(); ++r) now[std::stoul(std::string(fl.field(r, Title)))] = std::string(fl.field(r, col));
+            std::stable_sort(expected.begin(), expected.end(), [&](size_t a, size_t b) {
+                if (col == Size || col == Width) return desc ? numberKey(now[b]) < numberKey(now[a]) : numberKey(now[a]) < numberKey(now[b]);
+                return desc ? now[b] < now[a] : now[a] < now[b];
+            });
+            fl.setSortKey(col, desc);
+            fl.setSorting(true);
+            std::vector<size_t> got;
+            for (size_t r = 0; r < fl.size(); ++r) got.push_back(std::stoul(std::string(fl.field(r, Title))));
+            ASSERT_EQ(got, expected) << "column " << col << (desc ? " descending" : " ascending");
+        }
+    }
+    // Every field reads back as it was appended.
+    for (size_t r = 0; r < fl.size(); ++r) {
+        const auto& t = texts[std::stoul(std::string(fl.field(r, Title)))];
+        for (int c = 1; c < kColumns; ++c) ASSERT_EQ(fl.field(r, c), t[c]) << r << " " << c;
+    }
+}
+
+TEST(FileList, RowsOfOneFolderShareItsTextAndAChangeCopiesIt) {
+    FileList fl;
+    const std::string folder = "/srv/share/" + std::string(200, 'f') + "/";
+    const std::string size = FormatSize(1234, 10);
+    for (int i = 0; i < 100000; ++i) fl.append(row("n" + std::to_string(i), folder, size));
+    // One copy of the folder, not one a row (20 MB of text).
+    EXPECT_LT(fl.memoryBytes(), size_t(16) << 20);
+    fl.setField(1, Path, "/elsewhere/");
+    fl.setFields(2, {{Path, "/other/"}, {Filename, "renamed-to-a-longer-name"}});
+    fl.setField(3, Path, folder); // the same text: nothing changes
+    EXPECT_EQ(fl.field(0, Path), folder);
+    EXPECT_EQ(fl.field(1, Path), "/elsewhere/");
+    EXPECT_EQ(fl.field(1, Filename), "n1");
+    EXPECT_EQ(fl.field(2, Path), "/other/");
+    EXPECT_EQ(fl.field(2, Filename), "renamed-to-a-longer-name");
+    EXPECT_EQ(fl.field(3, Path), folder);
+    EXPECT_EQ(fl.field(99999, Path), folder);
+    EXPECT_EQ(RowFullPath(fl, 2), "/other/renamed-to-a-longer-name");
+    // Rows appended after a changed one still find their folder.
+    fl.append(row("late", folder, size));
+    EXPECT_EQ(fl.field(fl.size() - 1, Path), folder);
+    fl.columnClick(Path); // descending: the longest folder text first
+    EXPECT_EQ(fl.field(0, Path), folder);
+    EXPECT_EQ(fl.field(fl.size() - 2, Path), "/other/");
+    EXPECT_EQ(fl.field(fl.size() - 1, Path), "/elsewhere/");
 }
 
 TEST(FileList, HeaderClicksFlipTheDirectionStartingDescending) {

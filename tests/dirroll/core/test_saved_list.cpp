@@ -176,6 +176,25 @@ TEST_F(SavedListTest, LoadTrimsNumbersAndDatesFormatsAndSkipsBlankLines) {
     EXPECT_EQ(m.status(2), "1,234 bytes ");
 }
 
+// Every size form a list may hold becomes what FormatSize makes of it, and
+// the total adds what each denotes.
+TEST_F(SavedListTest, SizeFieldsLoadAsFormatSizeMakesThem) {
+    const std::vector<std::string> sizes = {"", "0", "7", "1234", "1,234", " 12,345,678 ", "001,2", "1234567890",
+                                            "12345678901", "9999999999999999999", "99999999999999999999", "1 234",
+                                            "n/a", ",", ",,5", "-5", "12.5", "18,446,744,073,709,551,615"};
+    std::string text = ";DR\r\n";
+    uint64_t total = 0;
+    for (const std::string& s : sizes) {
+        text += record({"", "a", "/d/", s, "", ""}) + "\r\n";
+        total += SizeTextValue(s);
+    }
+    env.write("sizes.DR", text);
+    ASSERT_EQ(LoadSavedList(m, env.path("sizes.DR")), LoadResult::Loaded);
+    ASSERT_EQ(m.files.size(), sizes.size());
+    for (size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(m.files.field(i, Size), FormatSize(sizes[i], 10)) << sizes[i];
+    EXPECT_EQ(m.files.totals.bytes, total);
+}
+
 TEST_F(SavedListTest, NamesAndFoldersKeepTheirBlanksThroughLoadAndSave) {
     // Three files whose names differ only by blanks, and a folder ending in one.
     const std::string text = list(0) + record({"", " dup.txt", "/d/", "          1", "TXT", "2026-12-09 17:05"}) +
@@ -282,15 +301,70 @@ TEST_F(SavedListTest, HaltWhileLoadingWithYesAndNo) {
     EXPECT_EQ(m.files.size(), 5000u);
 }
 
+// A list large enough to be read on two cores (over 16 MB): every record in
+// file order, blank lines skipped in both halves, totals of both halves, the
+// same file written back; a halt drops what the second core read.
+TEST_F(SavedListTest, ALargeListLoadsWholeAndInOrder) {
+    std::string text = ";DR formatted list of files created by Dirroller - Wed, 9/12/2026 17:14:05\r\n";
+    const int records = 150000;
+    uint64_t bytes = 0;
+    std::string body;
+    for (int i = 0; i < records; ++i) {
+        const std::string folder = "/srv/share/department-" + std::to_string(i / 200) + "/projects/quarterly/reports/";
+        const uint64_t size = uint64_t(i) * 7919 % 100000000;
+        bytes += size;
+        body += record({"", "file-" + std::to_string(i) + ".txt", folder, FormatSize(size, 10), "TXT",
+                        "2026-12-09 17:05", "", "", "", "", "", "", "", i % 3 ? "owner" : ""}) +
+                "\r\n";
+        if (i % 50000 == 49999) body += "   \r\n"; // blank lines in either half
+    }
+    text += body;
+    ASSERT_GT(text.size(), size_t(16) << 20);
+    env.write("large.DR", text);
+    ASSERT_EQ(LoadSavedList(m, env.path("large.DR")), LoadResult::Loaded);
+    ASSERT_EQ(m.files.size(), size_t(records));
+    for (int i = 0; i < records; ++i) ASSERT_EQ(m.files.field(size_t(i), Filename), "file-" + std::to_string(i) + ".txt");
+    EXPECT_EQ(m.files.totals.files, records);
+    EXPECT_EQ(m.files.totals.bytes, bytes);
+    EXPECT_EQ(m.status(1), "150,000 files ");
+    ASSERT_TRUE(SaveListViewToDATFile(m.files, env.path("again.DR")));
+    std::string blankless = body;
+    for (size_t at; (at = blankless.find("   \r\n")) != std::string::npos;) blankless.erase(at, 5);
+    const std::string again = env.read("again.DR");
+    EXPECT_TRUE(again.substr(again.find("\r\n") + 2) == blankless);
+    // Rows appended after the load share folders as usual.
+    m.files.append(rowOf("late.txt", "/srv/share/department-599/projects/quarterly/reports/", "1").fields());
+    EXPECT_EQ(RowFullPath(m.files, m.files.size() - 1), "/srv/share/department-599/projects/quarterly/reports/late.txt");
+
+    bool pressed = false;
+    env.host.onDoEvents = [&] {
+        if (!pressed) {
+            pressed = true;
+            HaltCommand(m);
+        }
+    };
+    env.host.expectBox(Answer::Yes, "Dirroll has only listed  800 files.");
+    EXPECT_EQ(LoadSavedList(m, env.path("large.DR")), LoadResult::Partial);
+    EXPECT_EQ(m.files.size(), 800u);
+    EXPECT_EQ(m.files.totals.files, 800);
+    EXPECT_EQ(m.files.field(799, Filename), "file-799.txt");
+}
+
 TEST_F(SavedListTest, LoadedRowsTakeTheDisplayColourOfTheirFullPath) {
     drtest::ScopedRestore<FileTypeTable> keep(fileTypeTable());
     env.write("dirroll.INI", "[HowToDisplayFiles]\r\nPicture=GIF,JPG,\r\nColorPicture = &H800080\r\n");
     LoadFileTypeTable();
-    env.write("c.DR", ";DR\r\n" + record({"", "a.jpg", "/p/", "1", "JPG", "2026-12-09 17:05"}) + "\r\n" +
-                          record({"", "b.txt", "/p/", "1", "TXT", "2026-12-09 17:05"}) + "\r\n");
+    // The extension is the full path's: a folder without its closing '/'
+    // lends the name its own ("/q/x.jpg" + "y" is no picture, "/q/x" + ".gif" is).
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"a.jpg", "/p/"}, {"b.txt", "/p/"}, {"c.JPG", "/p/"}, {"y", "/q/x.jpg"}, {".gif", "/q/x"},
+        {"d.jpg", "/p/"}, {"sub/e.jpg", "/p/"}, {"f.jpg.txt", "/p/"}, {"g", "/p/"}};
+    std::string text = ";DR\r\n";
+    for (const auto& [name, folder] : rows) text += record({"", name, folder, "1", "", "2026-12-09 17:05"}) + "\r\n";
+    env.write("c.DR", text);
     ASSERT_EQ(LoadSavedList(m, env.path("c.DR")), LoadResult::Loaded);
-    EXPECT_EQ(m.files.colour(0), 0x800080u);
-    EXPECT_EQ(m.files.colour(1), 0u);
+    const std::vector<uint32_t> expected = {0x800080u, 0, 0x800080u, 0, 0x800080u, 0x800080u, 0x800080u, 0, 0};
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(m.files.colour(i), expected[i]) << rows[i].first;
 }
 
 TEST_F(SavedListTest, AFailedWriteLeavesTheOldListWhole) {
