@@ -12,7 +12,8 @@
 #include <optional>
 #include <unordered_set>
 
-#include "client/fold.h"
+#include "common/fold.h"
+#include "client/indexed_search.h"
 #include "client/record.h"
 #include "client/results_page.h"
 #include "common/format.h"
@@ -183,6 +184,9 @@ public:
 
     // Returns false when the list cannot be opened.
     bool run(const std::string& listPath);
+    // The same pass over the candidate lines of the list's index; false,
+    // having done nothing, when the index cannot serve.
+    bool runIndexed(const std::string& listPath);
 
     int64_t lines = 0, matches = 0;
     bool stopped = false;
@@ -393,7 +397,24 @@ bool Prefilter::region(const char* b, const char* e) {
     return anyWide_ ? regionWide(b, e) : regionWords(b, e);
 }
 
+bool Prefilter::runIndexed(const std::string& listPath) {
+    IndexedPass pass;
+    pass.header = [&](std::string_view h) {
+        out_.line(h);
+        if (consumer_) consumer_->header(h);
+    };
+    // The record number is the count of lines read so far.
+    pass.line = [&](std::string_view l, int64_t number) {
+        const char* le = l.data() + l.size();
+        return candidate(l.data(), le, le, number);
+    };
+    if (!RunIndexedPass(listPath, words_, pass)) return false;
+    if (!stopped) lines = pass.totalRecords;
+    return true;
+}
+
 bool Prefilter::run(const std::string& listPath) {
+    if (!words_.empty() && runIndexed(listPath)) return true;
     uint64_t left = 0; // read at most the size the list has now
     int fd = OpenListFile(listPath, left);
     if (fd < 0) return false;

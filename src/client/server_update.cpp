@@ -13,6 +13,7 @@
 
 #include "client/list_model.h"
 #include "common/format.h"
+#include "common/list_index.h"
 #include "common/log.h"
 #include "common/runtime.h"
 #include "common/text.h"
@@ -48,6 +49,8 @@ bool isProgramFolder(const std::string& serverPath) {
     return withoutTrailingSlash(serverPath) == withoutTrailingSlash(rt().programFolder);
 }
 
+bool isListName(std::string_view name) { return name.size() > 3 && iendsWith(name, ".DR"); }
+
 std::string dayText(std::time_t t) { return formatDate(DateTime::fromTimeT(t, true), "yyyymmdd"); }
 
 // The copy keeps the server's modification time, so the day rule and the
@@ -60,8 +63,6 @@ void keepModificationTime(const std::string& target, const FileStat& source) {
     times[1].tv_nsec = 0;
     ::utimensat(AT_FDCWD, target.c_str(), times, 0);
 }
-
-bool isListName(std::string_view name) { return name.size() > 3 && iendsWith(name, ".DR"); }
 
 } // namespace
 
@@ -110,6 +111,8 @@ bool UpdateFileIfNeeded(const std::string& name, ClientSettings& s) {
         appLog().log("TIMING - About to update " + name + " from " + s.serverUpdatePath, 0);
         if (SafeFileCopy(source, target, true)) {
             keepModificationTime(target, src);
+            // The list's index follows it, stamped with the copy's size and time.
+            if (isListName(name)) CopyListIndex(source, target);
             ++s.updatedCount;
             copied = true;
             appLog().log("TIMING - Done updating " + name + " to " + rt().programFolder, 0);
