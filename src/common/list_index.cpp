@@ -164,48 +164,58 @@ int openRegular(const std::string& path, struct stat& st, bool noFollow) {
     return fd;
 }
 
+// ASCII letters in capitals, every other byte as it is.
+struct UpperTable {
+    unsigned char up[256];
+    constexpr UpperTable() : up() {
+        for (int c = 0; c < 256; ++c) up[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+};
+constexpr UpperTable kUpper;
+
 // The index being built: for each trigram, its posting list.
 class Builder {
+    // Per trigram: the last block (from 1) that holds it and its posting list (0: none yet).
+    struct Slot {
+        uint32_t last, list;
+    };
+
 public:
-    // The two tables come zeroed from calloc: pages never touched cost nothing.
-    Builder()
-        : seen_(static_cast<uint32_t*>(std::calloc(kTrigramSpace, sizeof(uint32_t)))),
-          slot_(static_cast<uint32_t*>(std::calloc(kTrigramSpace, sizeof(uint32_t)))) {
-        if (!seen_ || !slot_) throw std::bad_alloc();
-        posts_.emplace_back();
+    // The table comes zeroed from calloc: pages never touched cost nothing.
+    Builder() : slot_(static_cast<Slot*>(std::calloc(kTrigramSpace, sizeof(Slot)))) {
+        if (!slot_) throw std::bad_alloc();
+        last_.push_back(0);
+        bytes_.emplace_back();
+        count_.push_back(0);
     }
-    ~Builder() {
-        std::free(seen_);
-        std::free(slot_);
-    }
+    ~Builder() { std::free(slot_); }
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
 
-    void beginRecord(uint64_t offset) {
+    // The previous line is no longer readable where it was.
+    void forgetPrevious() { prevLen_ = 0, prevFields_.clear(); }
+
+    void record(uint64_t offset, const char* b, const char* e) {
         if (records_ % kBlockRecords == 0) {
             offsets_.push_back(offset);
             ++block_;
-            prevFields_.clear();
-            prev_.clear();
+            forgetPrevious();
         }
         ++records_;
-    }
-
-    void record(const char* b, const char* e) {
         // Fields equal to the same field of the previous record in this block
         // add nothing new (folders, types, owners repeat).
         fields_.clear();
-        size_t fs = 0, n = size_t(e - b);
-        for (size_t i = 0; i <= n; ++i) {
-            if (i == n || b[i] == 0x1F) {
-                fields_.push_back({fs, i});
-                fs = i + 1;
-            }
+        for (const char* p = b;;) {
+            const char* q = static_cast<const char*>(std::memchr(p, 0x1F, size_t(e - p)));
+            if (!q) q = e;
+            fields_.push_back({uint32_t(p - b), uint32_t(q - b)});
+            if (q == e) break;
+            p = q + 1;
         }
         for (size_t k = 0; k < fields_.size(); ++k) {
             const auto [s, t] = fields_[k];
             if (t - s < 3) {
-                if (t - s == 0) continue;
+                if (t == s) continue;
                 // A short field may still fold to three bytes or more.
                 bool ascii = true;
                 for (size_t i = s; i < t; ++i) ascii = ascii && static_cast<unsigned char>(b[i]) < 0x80;
@@ -213,11 +223,12 @@ public:
             }
             if (k < prevFields_.size()) {
                 const auto [ps, pt] = prevFields_[k];
-                if (pt - ps == t - s && std::memcmp(prev_.data() + ps, b + s, t - s) == 0) continue;
+                if (pt - ps == t - s && std::memcmp(prev_ + ps, b + s, t - s) == 0) continue;
             }
             addField(b + s, b + t);
         }
-        prev_.assign(b, n);
+        prev_ = b;
+        prevLen_ = size_t(e - b);
         prevFields_.swap(fields_);
     }
 
@@ -233,15 +244,15 @@ public:
         uint64_t at = 0;
         std::sort(used_.begin(), used_.end());
         for (uint32_t t : used_) {
-            uint32_t s = slot_[t];
-            const Post& p = posts_[s];
+            const uint32_t s = slot_[t].list;
+            const std::string& bytes = bytes_[s];
             put32(dir, t);
-            put32(dir, p.count);
+            put32(dir, count_[s]);
             put64(dir, at);
-            put32(dir, uint32_t(p.bytes.size()));
-            put32(dir, postingChecksum(p.bytes, t));
-            at += p.bytes.size();
-            posts.push_back(&p.bytes);
+            put32(dir, uint32_t(bytes.size()));
+            put32(dir, postingChecksum(bytes, t));
+            at += bytes.size();
+            posts.push_back(&bytes);
         }
         h.trigrams = dir.size() / kEntrySize;
         h.postingsBytes = at;
@@ -251,58 +262,55 @@ public:
     }
 
 private:
-    struct Post {
-        uint32_t last = 0, count = 0;
-        std::string bytes;
-    };
-
     void addField(const char* b, const char* e) {
-        const char* f = b;
+        const unsigned char* f = reinterpret_cast<const unsigned char*>(b);
         size_t n = size_t(e - b);
         bool ascii = true;
-        for (size_t i = 0; i < n && ascii; ++i) ascii = static_cast<unsigned char>(b[i]) < 0x80;
+        for (size_t i = 0; i < n && ascii; ++i) ascii = f[i] < 0x80;
         if (!ascii) {
             foldInto(b, e, folded_);
-            f = folded_.data();
+            f = reinterpret_cast<const unsigned char*>(folded_.data());
             n = folded_.size();
         }
         if (n < 3) return;
-        auto u = [&](size_t i) -> uint32_t {
-            unsigned char c = static_cast<unsigned char>(f[i]);
-            return ascii && c >= 'a' && c <= 'z' ? c - 32 : c;
-        };
-        uint32_t t = u(0) << 8 | u(1);
+        const unsigned char* up = kUpper.up; // the folded form is in capitals already
+        uint32_t t = uint32_t(up[f[0]]) << 8 | up[f[1]];
         for (size_t i = 2; i < n; ++i) {
-            t = (t << 8 | u(i)) & 0xFFFFFF;
-            if (seen_[t] == block_) continue;
-            seen_[t] = block_;
-            add(t);
+            t = (t << 8 | up[f[i]]) & 0xFFFFFF;
+            Slot& s = slot_[t];
+            if (s.last == block_) continue;
+            s.last = block_;
+            add(t, s);
         }
     }
 
-    void add(uint32_t t) {
-        uint32_t& s = slot_[t];
+    void add(uint32_t t, Slot& slot) {
+        uint32_t s = slot.list;
         if (!s) {
-            s = uint32_t(posts_.size());
-            posts_.emplace_back();
+            s = slot.list = uint32_t(last_.size());
+            last_.push_back(0);
+            count_.push_back(0);
+            bytes_.emplace_back();
             used_.push_back(t);
         }
-        Post& p = posts_[s];
         // Blocks are numbered from 0 in the file; block_ counts from 1.
-        putVarint(p.bytes, p.count ? block_ - p.last : block_ - 1);
-        p.last = block_;
-        ++p.count;
+        putVarint(bytes_[s], count_[s] ? block_ - last_[s] : block_ - 1);
+        last_[s] = block_;
+        ++count_[s];
     }
 
-    uint32_t* seen_; // per trigram: the last block (from 1) that holds it
-    uint32_t* slot_; // per trigram: its posting list in posts_, 0 for none yet
+    Slot* slot_;
+    // Per posting list: the last block (from 1) that holds it, its length, its bytes.
+    std::vector<uint32_t> last_, count_;
+    std::vector<std::string> bytes_;
     std::vector<uint32_t> used_;
-    std::vector<Post> posts_;
     std::vector<uint64_t> offsets_;
     uint64_t records_ = 0;
     uint32_t block_ = 0;
-    std::vector<std::pair<size_t, size_t>> fields_, prevFields_;
-    std::string prev_, folded_;
+    std::vector<std::pair<uint32_t, uint32_t>> fields_, prevFields_;
+    const char* prev_ = nullptr;
+    size_t prevLen_ = 0;
+    std::string folded_;
 };
 
 bool fail(std::string* why, const std::string& text) {
@@ -370,8 +378,7 @@ bool buildIndex(const std::string& listPath, std::string* why) {
             if (header) {
                 header = false;
             } else if (q > p) {
-                builder.beginRecord(base + p);
-                builder.record(buf.data() + p, buf.data() + q);
+                builder.record(base + p, buf.data() + p, buf.data() + q);
             }
             // The first line's CR LF is one line end; later ones end an empty line anyway.
             if (q + 1 < have && buf[q] == '\r' && buf[q + 1] == '\n') ++q;
@@ -379,6 +386,7 @@ bool buildIndex(const std::string& listPath, std::string* why) {
         }
         if (p > have) p = have;
         if (!tooLong && have - p > kIndexMaxLine) tooLong = true;
+        builder.forgetPrevious();
         std::memmove(buf.data(), buf.data() + p, have - p);
         have -= p;
         base += p;
