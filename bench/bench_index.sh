@@ -32,6 +32,8 @@ if [ ! -s "$D/Gen.DR" ]; then
   "$G" "$D/Gen.DR" "$N" 5000 || exit 1
 fi
 echo "list file      $(du -m "$D/Gen.DR" | cut -f1) MB, $(($(wc -l < "$D/Gen.DR") - 1)) records"
+# SEARCH_ONLY=1 keeps the list, index and database of an earlier run.
+if [ -z "$SEARCH_ONLY" ] || [ ! -s "$D/plocate.db" ]; then
 echo "=== writing: the list as dirroll saves it, then its index"
 rm -f "$D/Bench.DR" "$D/Bench.DR.idx"
 "$W" write "$D/Gen.DR" "$D/Bench.DR" || exit 1
@@ -44,13 +46,14 @@ t0=$(date +%s%N)
 "$PB" -p -l no "$D/paths.txt" "$D/plocate.db" || exit 1
 t1=$(date +%s%N)
 echo "plocate-build  $(echo "$t0 $t1" | awk '{printf "%.3f s", ($2 - $1) / 1e9}'), database $(du -m "$D/plocate.db" | cut -f1) MB (of the paths alone, $(du -m "$D/paths.txt" | cut -f1) MB)"
+fi
 
 # dr-client in a program folder of its own: default settings (limit 100).
 export DIRROLL_HOME="$D"
 cat "$D/Bench.DR" "$D/Bench.DR.idx" > /dev/null
 echo "=== searching: whole commands, hyperfine (mean ± σ)"
 run() { # label, command
-  hyperfine -N -w 3 -m 20 --style none --export-json "$D/h.json" "$2" > /dev/null 2>&1
+  hyperfine -N -i -w 3 -m 20 --style none --export-json "$D/h.json" "$2" > /dev/null 2>&1
   python3 -c "import json,sys; r=json.load(open('$D/h.json'))['results'][0]; print('%-52s %7.2f ms ± %5.2f' % (sys.argv[1], r['mean']*1e3, r['stddev']*1e3))" "$1"
 }
 L="$D/Bench.DR"

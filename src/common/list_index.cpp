@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 #include "common/atomic_file.h"
 #include "common/fold.h"
@@ -177,13 +178,17 @@ constexpr UpperTable kUpper;
 class Builder {
     // Per trigram: the last block (from 1) that holds it and its posting list (0: none yet).
     struct Slot {
-        uint32_t last, list;
+        uint32_t last = 0, list = 0;
     };
 
 public:
-    // The table comes zeroed from calloc: pages never touched cost nothing.
-    Builder() : slot_(static_cast<Slot*>(std::calloc(kTrigramSpace, sizeof(Slot)))) {
-        if (!slot_) throw std::bad_alloc();
+    // A large list gets a table of every trigram, zeroed by calloc (pages
+    // never touched cost nothing); a small one a hash map.
+    explicit Builder(uint64_t listSize) {
+        if (listSize >= (uint64_t(4) << 20)) {
+            slot_ = static_cast<Slot*>(std::calloc(kTrigramSpace, sizeof(Slot)));
+            if (!slot_) throw std::bad_alloc();
+        }
         last_.push_back(0);
         bytes_.emplace_back();
         count_.push_back(0);
@@ -244,7 +249,7 @@ public:
         uint64_t at = 0;
         std::sort(used_.begin(), used_.end());
         for (uint32_t t : used_) {
-            const uint32_t s = slot_[t].list;
+            const uint32_t s = slotOf(t).list;
             const std::string& bytes = bytes_[s];
             put32(dir, t);
             put32(dir, count_[s]);
@@ -277,7 +282,7 @@ private:
         uint32_t t = uint32_t(up[f[0]]) << 8 | up[f[1]];
         for (size_t i = 2; i < n; ++i) {
             t = (t << 8 | up[f[i]]) & 0xFFFFFF;
-            Slot& s = slot_[t];
+            Slot& s = slot_ ? slot_[t] : small_[t];
             if (s.last == block_) continue;
             s.last = block_;
             add(t, s);
@@ -299,7 +304,10 @@ private:
         ++count_[s];
     }
 
-    Slot* slot_;
+    Slot& slotOf(uint32_t t) { return slot_ ? slot_[t] : small_[t]; }
+
+    Slot* slot_ = nullptr;
+    std::unordered_map<uint32_t, Slot> small_;
     // Per posting list: the last block (from 1) that holds it, its length, its bytes.
     std::vector<uint32_t> last_, count_;
     std::vector<std::string> bytes_;
@@ -345,15 +353,16 @@ bool buildIndex(const std::string& listPath, std::string* why) {
     Header h;
     h.listSize = uint64_t(st.st_size);
     h.listMtimeNs = mtimeNs(st);
-    Builder builder;
+    Builder builder(h.listSize);
     constexpr size_t kBlock = size_t(8) << 20;
-    std::vector<char> buf(kBlock * 2);
+    std::vector<char> buf(size_t(std::min<uint64_t>(kBlock, h.listSize + 1)));
     size_t have = 0;
     uint64_t left = h.listSize, base = 0; // base: file offset of buf[0]
     bool eof = false, header = true, tooLong = false, readError = false;
     while (!tooLong) {
         if (!eof) {
-            if (buf.size() - have < kBlock) buf.resize(have + kBlock);
+            const size_t chunk = size_t(std::min<uint64_t>(kBlock, left + 1));
+            if (buf.size() - have < chunk) buf.resize(have + chunk);
             size_t want = size_t(std::min<uint64_t>(buf.size() - have, left));
             ssize_t n = want ? ::read(fd, buf.data() + have, want) : 0;
             if (n < 0 && errno == EINTR) continue;
