@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "client/record.h"
+#include "client/search.h"
 #include "common/list_index.h"
 
 namespace dr::client {
@@ -49,6 +50,12 @@ struct Opened {
 bool HasUsableIndex(const std::string& listPath) {
     Opened o;
     return o.open(listPath);
+}
+
+bool IndexServesSearch(const std::string& listPath, const std::string& searchText) {
+    bool narrows = false;
+    for (const std::string& w : SearchWords(searchText)) narrows = narrows || !WordTrigrams(w).empty();
+    return narrows && HasUsableIndex(listPath);
 }
 
 bool RunIndexedPass(const std::string& listPath, const std::vector<std::string>& words, IndexedPass& pass) {

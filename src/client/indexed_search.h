@@ -27,8 +27,11 @@ struct IndexedPass {
 // no word of three bytes or more, or the list unreadable.
 bool RunIndexedPass(const std::string& listPath, const std::vector<std::string>& words, IndexedPass& pass);
 
-// Whether the list has an index that belongs to it (the window's search as
-// you type refreshes on such lists only).
+// Whether the list has an index that belongs to it.
 bool HasUsableIndex(const std::string& listPath);
+
+// Whether a search for this text on this list goes through its index: the
+// window's search as you type refreshes only then.
+bool IndexServesSearch(const std::string& listPath, const std::string& searchText);
 
 } // namespace dr::client
