@@ -16,8 +16,9 @@ TEST="$TEST poppler-utils"
 # The document view converts office documents with LibreOffice when it is
 # installed; the tests convert documents for real.
 TEST="$TEST libreoffice-writer-nogui libreoffice-calc-nogui"
-# /usr/bin/time (package time) measures the peers in bench/*.sh.
-BENCH="$RUN libbenchmark-dev time hyperfine"
+# /usr/bin/time (package time) measures the peers in bench/*.sh; plocate is
+# the index benchmark's peer.
+BENCH="$RUN libbenchmark-dev time hyperfine plocate"
 FUZZ="cmake ninja-build make g++ clang libclang-rt-14-dev"
 
 print=""
