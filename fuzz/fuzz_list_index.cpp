@@ -56,7 +56,8 @@ void indexBytes(const uint8_t* data, size_t size) {
     dr::ListIndex::skipChecksums = false;
     if (!selected) return;
     int64_t last = -1;
-    idx.forEachCandidate([&](uint64_t b) {
+    idx.forEachCandidate([&](uint64_t b, uint32_t records) {
+        if (records == 0) std::abort();
         if (int64_t(b) <= last || b >= idx.blocks()) std::abort();
         if (idx.blockStart(b) >= idx.blockEnd(b) || idx.blockEnd(b) > listSize) std::abort();
         last = int64_t(b);

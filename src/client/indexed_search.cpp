@@ -76,19 +76,23 @@ bool RunIndexedPass(const std::string& listPath, const std::vector<std::string>&
 
     std::string buf;
     const uint64_t perBlock = kBlockRecords;
-    o.index.forEachCandidate([&](uint64_t b) {
+    o.index.forEachCandidate([&](uint64_t b, uint32_t records) {
         const uint64_t s = o.index.blockStart(b), e = o.index.blockEnd(b);
         if (e - s > perBlock * (kIndexMaxLine + 2) || e > o.size) return true; // never: checked when opened
         buf.resize(size_t(e - s));
         if (!preadAll(o.fd, buf.data(), buf.size(), s)) return true;
         int64_t number = int64_t(b * perBlock);
         size_t p = 0, n = buf.size();
-        while (p < n) {
+        uint32_t bit = 1;
+        while (p < n && records) {
             size_t q = p;
             while (q < n && !isTerm(buf[q])) ++q;
             if (q > p) {
                 ++number;
-                if (!pass.line(std::string_view(buf).substr(p, q - p), number)) {
+                const bool wanted = records & bit;
+                records &= ~bit;
+                bit <<= 1;
+                if (wanted && !pass.line(std::string_view(buf).substr(p, q - p), number)) {
                     pass.stopped = true;
                     return false;
                 }

@@ -174,11 +174,27 @@ struct UpperTable {
 };
 constexpr UpperTable kUpper;
 
+// A posting: the block (as a delta) and which of its records hold the trigram.
+// The records as one byte when one holds it or all do, else four more bytes.
+constexpr unsigned char kAllRecords = 32, kMaskFollows = 33;
+
+void putMask(std::string& o, uint32_t mask) {
+    if (mask == 0xFFFFFFFFu) {
+        o.push_back(char(kAllRecords));
+    } else if ((mask & (mask - 1)) == 0) {
+        o.push_back(char(__builtin_ctz(mask)));
+    } else {
+        o.push_back(char(kMaskFollows));
+        for (int i = 0; i < 4; ++i) o.push_back(char(mask >> (8 * i)));
+    }
+}
+
 // The index being built: for each trigram, its posting list.
 class Builder {
-    // Per trigram: the last block (from 1) that holds it and its posting list (0: none yet).
+    // Per trigram: the last block (from 1) that holds it, the records of that
+    // block holding it, and its posting list (0: none yet).
     struct Slot {
-        uint32_t last = 0, list = 0;
+        uint32_t last = 0, list = 0, mask = 0;
     };
 
 public:
@@ -189,7 +205,7 @@ public:
             slot_ = static_cast<Slot*>(std::calloc(kTrigramSpace, sizeof(Slot)));
             if (!slot_) throw std::bad_alloc();
         }
-        last_.push_back(0);
+        prevBlock_.push_back(0);
         bytes_.emplace_back();
         count_.push_back(0);
     }
@@ -198,47 +214,61 @@ public:
     Builder& operator=(const Builder&) = delete;
 
     // The previous line is no longer readable where it was.
-    void forgetPrevious() { prevLen_ = 0, prevFields_.clear(); }
+    void forgetPrevious() { prevFields_.clear(); }
 
     void record(uint64_t offset, const char* b, const char* e) {
         if (records_ % kBlockRecords == 0) {
+            endBlock();
             offsets_.push_back(offset);
             ++block_;
             forgetPrevious();
         }
+        bit_ = uint32_t(1) << (records_ % kBlockRecords);
         ++records_;
-        // Fields equal to the same field of the previous record in this block
-        // add nothing new (folders, types, owners repeat).
+        // A field equal to the same field of the previous record (folders,
+        // types, owners repeat) holds the same trigrams: they get this
+        // record's bit without being found again.
         fields_.clear();
+        slots_.clear();
         for (const char* p = b;;) {
             const char* q = static_cast<const char*>(std::memchr(p, 0x1F, size_t(e - p)));
             if (!q) q = e;
-            fields_.push_back({uint32_t(p - b), uint32_t(q - b)});
+            fields_.push_back({uint32_t(p - b), uint32_t(q - b), 0, 0});
             if (q == e) break;
             p = q + 1;
         }
         for (size_t k = 0; k < fields_.size(); ++k) {
-            const auto [s, t] = fields_[k];
-            if (t - s < 3) {
-                if (t == s) continue;
+            Field& f = fields_[k];
+            f.from = f.to = uint32_t(slots_.size());
+            if (f.e - f.s < 3) {
+                if (f.e == f.s) continue;
                 // A short field may still fold to three bytes or more.
                 bool ascii = true;
-                for (size_t i = s; i < t; ++i) ascii = ascii && static_cast<unsigned char>(b[i]) < 0x80;
+                for (size_t i = f.s; i < f.e; ++i) ascii = ascii && static_cast<unsigned char>(b[i]) < 0x80;
                 if (ascii) continue;
             }
             if (k < prevFields_.size()) {
-                const auto [ps, pt] = prevFields_[k];
-                if (pt - ps == t - s && std::memcmp(prev_ + ps, b + s, t - s) == 0) continue;
+                const Field& pf = prevFields_[k];
+                if (pf.e - pf.s == f.e - f.s && std::memcmp(prev_ + pf.s, b + f.s, f.e - f.s) == 0) {
+                    for (uint32_t i = pf.from; i < pf.to; ++i) {
+                        prevSlots_[i]->mask |= bit_;
+                        slots_.push_back(prevSlots_[i]);
+                    }
+                    f.to = uint32_t(slots_.size());
+                    continue;
+                }
             }
-            addField(b + s, b + t);
+            addField(b + f.s, b + f.e);
+            f.to = uint32_t(slots_.size());
         }
         prev_ = b;
-        prevLen_ = size_t(e - b);
         prevFields_.swap(fields_);
+        prevSlots_.swap(slots_);
     }
 
     // The file's bytes.
     void finish(Header& h, std::string& head, std::string& dir, std::string& offs, std::vector<const std::string*>& posts) {
+        endBlock();
         h.records = records_;
         h.blocks = offsets_.size();
         offs.clear();
@@ -267,6 +297,11 @@ public:
     }
 
 private:
+    struct Field {
+        uint32_t s, e;      // bytes of the line
+        uint32_t from, to;  // its trigrams' slots in slots_
+    };
+
     void addField(const char* b, const char* e) {
         const unsigned char* f = reinterpret_cast<const unsigned char*>(b);
         size_t n = size_t(e - b);
@@ -282,42 +317,56 @@ private:
         uint32_t t = uint32_t(up[f[0]]) << 8 | up[f[1]];
         for (size_t i = 2; i < n; ++i) {
             t = (t << 8 | up[f[i]]) & 0xFFFFFF;
-            Slot& s = slot_ ? slot_[t] : small_[t];
-            if (s.last == block_) continue;
-            s.last = block_;
-            add(t, s);
+            Slot& s = slotOf(t);
+            if (s.last == block_) {
+                s.mask |= bit_;
+            } else {
+                if (!s.list) {
+                    s.list = uint32_t(prevBlock_.size());
+                    prevBlock_.push_back(0);
+                    count_.push_back(0);
+                    bytes_.emplace_back();
+                    used_.push_back(t);
+                }
+                s.last = block_;
+                s.mask = bit_;
+                touched_.push_back(&s);
+            }
+            slots_.push_back(&s);
         }
     }
 
-    void add(uint32_t t, Slot& slot) {
-        uint32_t s = slot.list;
-        if (!s) {
-            s = slot.list = uint32_t(last_.size());
-            last_.push_back(0);
-            count_.push_back(0);
-            bytes_.emplace_back();
-            used_.push_back(t);
+    // Writes the postings of the block just ended.
+    void endBlock() {
+        // A block's last record may not fill it: "all" means all it has.
+        const uint32_t n = uint32_t(records_ - uint64_t(block_ ? block_ - 1 : 0) * kBlockRecords);
+        const uint32_t all = n >= 32 ? 0xFFFFFFFFu : (uint32_t(1) << n) - 1;
+        for (Slot* s : touched_) {
+            const uint32_t l = s->list;
+            // Blocks are numbered from 0 in the file; block_ counts from 1.
+            putVarint(bytes_[l], count_[l] ? block_ - prevBlock_[l] : block_ - 1);
+            putMask(bytes_[l], s->mask == all ? 0xFFFFFFFFu : s->mask);
+            prevBlock_[l] = block_;
+            ++count_[l];
         }
-        // Blocks are numbered from 0 in the file; block_ counts from 1.
-        putVarint(bytes_[s], count_[s] ? block_ - last_[s] : block_ - 1);
-        last_[s] = block_;
-        ++count_[s];
+        touched_.clear();
     }
 
     Slot& slotOf(uint32_t t) { return slot_ ? slot_[t] : small_[t]; }
 
     Slot* slot_ = nullptr;
     std::unordered_map<uint32_t, Slot> small_;
-    // Per posting list: the last block (from 1) that holds it, its length, its bytes.
-    std::vector<uint32_t> last_, count_;
+    // Per posting list: the block of its last posting (from 1), its length, its bytes.
+    std::vector<uint32_t> prevBlock_, count_;
     std::vector<std::string> bytes_;
     std::vector<uint32_t> used_;
+    std::vector<Slot*> touched_;             // trigrams of the current block
     std::vector<uint64_t> offsets_;
     uint64_t records_ = 0;
-    uint32_t block_ = 0;
-    std::vector<std::pair<uint32_t, uint32_t>> fields_, prevFields_;
+    uint32_t block_ = 0, bit_ = 0;
+    std::vector<Field> fields_, prevFields_;
+    std::vector<Slot*> slots_, prevSlots_;  // each field's trigrams, this record and the previous
     const char* prev_ = nullptr;
-    size_t prevLen_ = 0;
     std::string folded_;
 };
 
@@ -413,11 +462,12 @@ bool buildIndex(const std::string& listPath, std::string* why) {
     return writeIndexFile(ListIndexPath(listPath), head, dir, offs, posts, why);
 }
 
-// A posting list being read: the next block number each time.
+// A posting list being read: the next block number and its records each time.
 struct Cursor {
     const unsigned char* p = nullptr;
     const unsigned char* e = nullptr;
     uint64_t left = 0, cur = 0, blocks = 0;
+    uint32_t mask = 0;
     bool first = true;
     // False at the end or at anything malformed.
     bool next() {
@@ -433,7 +483,19 @@ struct Cursor {
         }
         if (!first && v == 0) return false;
         uint64_t n = first ? v : cur + v;
-        if (n >= blocks) return false;
+        if (n >= blocks || p >= e) return false;
+        const unsigned char m = *p++;
+        if (m < 32) {
+            mask = uint32_t(1) << m;
+        } else if (m == kAllRecords) {
+            mask = 0xFFFFFFFFu;
+        } else if (m == kMaskFollows && e - p >= 4) {
+            mask = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+            p += 4;
+            if (mask == 0) return false;
+        } else {
+            return false;
+        }
         cur = n;
         first = false;
         --left;
@@ -605,7 +667,7 @@ bool ListIndex::parse() {
         uint32_t t = get32(e), count = get32(e + 4);
         uint64_t off = get64(e + 8), len = get32(e + 16);
         if (t >= kTrigramSpace || (i > 0 && t <= prev)) return false;
-        if (count == 0 || count > h.blocks || len < count || off > h.postingsBytes || len > h.postingsBytes - off)
+        if (count == 0 || count > h.blocks || len / 2 < count || off > h.postingsBytes || len > h.postingsBytes - off)
             return false;
         prev = t;
     }
@@ -663,7 +725,7 @@ bool ListIndex::select(const std::vector<uint32_t>& trigrams) {
     return true;
 }
 
-void ListIndex::forEachCandidate(const std::function<bool(uint64_t)>& f) const {
+void ListIndex::forEachCandidate(const std::function<bool(uint64_t, uint32_t)>& f) const {
     if (none_ || lists_.empty()) return;
     std::vector<Cursor> cs(lists_.size());
     for (size_t i = 0; i < lists_.size(); ++i) {
@@ -687,7 +749,10 @@ void ListIndex::forEachCandidate(const std::function<bool(uint64_t)>& f) const {
                 ++agree;
             }
         }
-        if (!f(target)) return;
+        // The records of the block that hold every trigram.
+        uint32_t mask = 0xFFFFFFFFu;
+        for (const Cursor& c : cs) mask &= c.mask;
+        if (mask && !f(target, mask)) return;
         if (!cs[0].next()) return;
         target = cs[0].cur;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The index beside a saved list ("NAME.DR" -> "NAME.DR.idx"): for each
-// trigram of the case-folded record lines, the blocks of records holding it,
-// so that a search reads only the blocks that hold every trigram of its
-// words and checks their lines with its own rule. The index only narrows the
+// trigram of the case-folded record lines, the blocks of records holding it
+// and which of their records do, so that a search reads only the records
+// that hold every trigram of its words and checks them with its own rule. The index only narrows the
 // lines down: every line the search's rule accepts lies in a candidate block.
 //
 // Lines are folded as the search compares them (common/fold.h: each character
@@ -17,7 +17,9 @@
 // offsets), the directory (one 24-byte entry a trigram, ascending: trigram,
 // block count, postings offset, length, checksum of its postings), the byte
 // offset of each block's first record in the list (plus the list's size),
-// and the postings (block numbers, ascending, as LEB128 deltas). Numbers are
+// and the postings: for each block holding the trigram, ascending, its
+// number as a LEB128 delta and which of its records hold it (one byte: a
+// record's number below 32, or 32 for all; else 33 and a 32-bit mask). Numbers are
 // little-endian. An index whose list stamp differs from the list, or that
 // fails any check, is not used; nothing in it is trusted unchecked.
 #include <cstdint>
@@ -74,9 +76,10 @@ public:
     // Chooses the posting lists of the trigrams a line must all hold, each
     // checked whole first: false when one fails (the index is not to be used).
     bool select(const std::vector<uint32_t>& trigrams);
-    // Calls f(block) for each block holding every selected trigram,
-    // ascending, until f returns false.
-    void forEachCandidate(const std::function<bool(uint64_t)>& f) const;
+    // Calls f(block, records) for each block where some record holds every
+    // selected trigram, ascending, until f returns false; bit i of records
+    // stands for the block's record i.
+    void forEachCandidate(const std::function<bool(uint64_t, uint32_t)>& f) const;
 
     // Fuzzing reaches the decoders behind the checksums with this set.
     static inline bool skipChecksums = false;

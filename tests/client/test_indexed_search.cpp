@@ -242,7 +242,8 @@ TEST_F(IndexedSearchTest, CommandLineOutputIsTheSame) {
 }
 
 // The pass hands out a superset of the matching lines, in order, numbered as
-// the list counts them, and far fewer than all for a rare word.
+// the list counts them: for a rare word, only the records holding all its
+// trigrams.
 TEST_F(IndexedSearchTest, PassReadsOnlyCandidateBlocks) {
     std::vector<std::string> records;
     for (int i = 0; i < 3200; ++i)
@@ -262,8 +263,8 @@ TEST_F(IndexedSearchTest, PassReadsOnlyCandidateBlocks) {
     EXPECT_EQ(header.substr(0, 3), ";DR");
     EXPECT_EQ(pass.totalRecords, 3200);
     EXPECT_FALSE(pass.stopped);
-    EXPECT_LE(numbers.size(), size_t(dr::kBlockRecords));
-    EXPECT_THAT(numbers, ::testing::Contains(1235));
+    // Only the records holding every trigram of the word: here the one match.
+    EXPECT_THAT(numbers, ::testing::ElementsAre(1235));
 
     // Words too short to narrow anything, or no words: the whole list.
     IndexedPass none;
@@ -324,7 +325,8 @@ TEST_F(IndexedSearchTest, StaleOrDamagedIndexIsNeverUsed) {
         for (size_t q = 0; q < queries.size(); ++q) EXPECT_EQ(paths(queries[q]), whole[q]) << "at " << at;
         if (HasFailure()) return;
     }
-    EXPECT_GT(refused, tries * 9 / 10);
+    // The others have the damage in a posting list, checked when a query reads it.
+    EXPECT_GT(refused, tries / 2);
 }
 
 TEST_F(IndexedSearchTest, CopiesCarryTheCopysStampAndFollowTheList) {
