@@ -174,15 +174,21 @@ struct UpperTable {
 };
 constexpr UpperTable kUpper;
 
-// A posting: the block (as a delta) and which of its records hold the trigram.
-// The records as one byte when one holds it or all do, else four more bytes.
-constexpr unsigned char kAllRecords = 32, kMaskFollows = 33;
+// A posting: the block (as a delta) and which of its records hold the
+// trigram: one byte for one record (its number) or all (32); two or three
+// records as 64 + the first and a byte each for the others, or 96 + the
+// first and two bytes; else 33 and the 32-bit mask.
+constexpr unsigned char kAllRecords = 32, kMaskFollows = 33, kTwoRecords = 64, kThreeRecords = 96;
 
 void putMask(std::string& o, uint32_t mask) {
+    const int n = __builtin_popcount(mask);
     if (mask == 0xFFFFFFFFu) {
         o.push_back(char(kAllRecords));
-    } else if ((mask & (mask - 1)) == 0) {
+    } else if (n == 1) {
         o.push_back(char(__builtin_ctz(mask)));
+    } else if (n <= 3) {
+        o.push_back(char((n == 2 ? kTwoRecords : kThreeRecords) + __builtin_ctz(mask)));
+        for (mask &= mask - 1; mask; mask &= mask - 1) o.push_back(char(__builtin_ctz(mask)));
     } else {
         o.push_back(char(kMaskFollows));
         for (int i = 0; i < 4; ++i) o.push_back(char(mask >> (8 * i)));
@@ -205,9 +211,7 @@ public:
             slot_ = static_cast<Slot*>(std::calloc(kTrigramSpace, sizeof(Slot)));
             if (!slot_) throw std::bad_alloc();
         }
-        prevBlock_.push_back(0);
-        bytes_.emplace_back();
-        count_.push_back(0);
+        lists_.emplace_back();
     }
     ~Builder() { std::free(slot_); }
     Builder(const Builder&) = delete;
@@ -279,10 +283,10 @@ public:
         uint64_t at = 0;
         std::sort(used_.begin(), used_.end());
         for (uint32_t t : used_) {
-            const uint32_t s = slotOf(t).list;
-            const std::string& bytes = bytes_[s];
+            const List& l = lists_[slotOf(t).list];
+            const std::string& bytes = l.bytes;
             put32(dir, t);
-            put32(dir, count_[s]);
+            put32(dir, l.count);
             put64(dir, at);
             put32(dir, uint32_t(bytes.size()));
             put32(dir, postingChecksum(bytes, t));
@@ -322,10 +326,8 @@ private:
                 s.mask |= bit_;
             } else {
                 if (!s.list) {
-                    s.list = uint32_t(prevBlock_.size());
-                    prevBlock_.push_back(0);
-                    count_.push_back(0);
-                    bytes_.emplace_back();
+                    s.list = uint32_t(lists_.size());
+                    lists_.emplace_back();
                     used_.push_back(t);
                 }
                 s.last = block_;
@@ -342,12 +344,12 @@ private:
         const uint32_t n = uint32_t(records_ - uint64_t(block_ ? block_ - 1 : 0) * kBlockRecords);
         const uint32_t all = n >= 32 ? 0xFFFFFFFFu : (uint32_t(1) << n) - 1;
         for (Slot* s : touched_) {
-            const uint32_t l = s->list;
+            List& l = lists_[s->list];
             // Blocks are numbered from 0 in the file; block_ counts from 1.
-            putVarint(bytes_[l], count_[l] ? block_ - prevBlock_[l] : block_ - 1);
-            putMask(bytes_[l], s->mask == all ? 0xFFFFFFFFu : s->mask);
-            prevBlock_[l] = block_;
-            ++count_[l];
+            putVarint(l.bytes, l.count ? block_ - l.prevBlock : block_ - 1);
+            putMask(l.bytes, s->mask == all ? 0xFFFFFFFFu : s->mask);
+            l.prevBlock = block_;
+            ++l.count;
         }
         touched_.clear();
     }
@@ -356,9 +358,12 @@ private:
 
     Slot* slot_ = nullptr;
     std::unordered_map<uint32_t, Slot> small_;
-    // Per posting list: the block of its last posting (from 1), its length, its bytes.
-    std::vector<uint32_t> prevBlock_, count_;
-    std::vector<std::string> bytes_;
+    // A posting list: its bytes, the block of its last posting (from 1), its length.
+    struct List {
+        std::string bytes;
+        uint32_t prevBlock = 0, count = 0;
+    };
+    std::vector<List> lists_;
     std::vector<uint32_t> used_;
     std::vector<Slot*> touched_;             // trigrams of the current block
     std::vector<uint64_t> offsets_;
@@ -493,6 +498,14 @@ struct Cursor {
             mask = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
             p += 4;
             if (mask == 0) return false;
+        } else if (m >= kTwoRecords && m < kThreeRecords + 32) {
+            const int more = m < kThreeRecords ? 1 : 2;
+            if (e - p < more) return false;
+            mask = uint32_t(1) << (m & 31);
+            for (int i = 0; i < more; ++i) {
+                if (*p >= 32) return false;
+                mask |= uint32_t(1) << *p++;
+            }
         } else {
             return false;
         }

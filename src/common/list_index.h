@@ -18,8 +18,9 @@
 // block count, postings offset, length, checksum of its postings), the byte
 // offset of each block's first record in the list (plus the list's size),
 // and the postings: for each block holding the trigram, ascending, its
-// number as a LEB128 delta and which of its records hold it (one byte: a
-// record's number below 32, or 32 for all; else 33 and a 32-bit mask). Numbers are
+// number as a LEB128 delta and which of its records hold it (a record's
+// number below 32, or 32 for all; 64 or 96 plus the first of two or three
+// records, then a byte for each other; else 33 and a 32-bit mask). Numbers are
 // little-endian. An index whose list stamp differs from the list, or that
 // fails any check, is not used; nothing in it is trusted unchecked.
 #include <cstdint>
