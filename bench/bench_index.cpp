@@ -4,11 +4,12 @@
 //   bench_index write <list.DR> <out.DR>
 //
 // Loads the list into the file list, saves it to out.DR (the list and then
-// its index, as dirroll saves), then writes the index of out.DR alone again;
-// the list's own time is the save less the index.
+// its index, as dirroll saves), then writes the index of out.DR alone again,
+// three times; the list's own time is the best save less the best index.
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -43,19 +44,25 @@ int write(const char* in, const char* out) {
         std::fprintf(stderr, "not loaded\n");
         return 1;
     }
-    auto t0 = clock::now();
-    double c0 = cpuSeconds();
-    if (!SaveListViewToDATFile(m.files, out)) return 1;
-    auto t1 = clock::now();
-    double c1 = cpuSeconds();
-    std::string why;
-    if (!WriteListIndex(out, &why)) {
-        std::fprintf(stderr, "no index: %s\n", why.c_str());
-        return 1;
+    // Rounds of the save (list then index, as dirroll saves) and the index
+    // alone, alternating; the best of each, so a busy machine disturbs less.
+    double saveW = 1e9, saveC = 1e9, idxW = 1e9, idxC = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        auto t0 = clock::now();
+        double c0 = cpuSeconds();
+        if (!SaveListViewToDATFile(m.files, out)) return 1;
+        auto t1 = clock::now();
+        double c1 = cpuSeconds();
+        std::string why;
+        if (!WriteListIndex(out, &why)) {
+            std::fprintf(stderr, "no index: %s\n", why.c_str());
+            return 1;
+        }
+        auto t2 = clock::now();
+        double c2 = cpuSeconds();
+        saveW = std::min(saveW, secs(t0, t1)), saveC = std::min(saveC, c1 - c0);
+        idxW = std::min(idxW, secs(t1, t2)), idxC = std::min(idxC, c2 - c1);
     }
-    auto t2 = clock::now();
-    double c2 = cpuSeconds();
-    const double saveW = secs(t0, t1), saveC = c1 - c0, idxW = secs(t1, t2), idxC = c2 - c1;
     const double listW = saveW - idxW, listC = saveC - idxC;
     std::printf("records          %zu\n", m.files.size());
     std::printf("                 wall      cpu\n");

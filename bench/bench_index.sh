@@ -57,6 +57,8 @@ run() { # label, command
   python3 -c "import json,sys; r=json.load(open('$D/h.json'))['results'][0]; print('%-52s %7.2f ms ± %5.2f' % (sys.argv[1], r['mean']*1e3, r['stddev']*1e3))" "$1"
 }
 L="$D/Bench.DR"
+# The program's start alone (it loads its window libraries too).
+run "dr-client --version (start-up alone)" "$C --version"
 for w in "$RARE" "$ABSENT"; do
   run "dr-client --search $w (indexed)" "$C --search $w --list $L"
   run "plocate -i $w" "plocate -d $D/plocate.db -i $w"
