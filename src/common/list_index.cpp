@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -668,11 +669,14 @@ bool ListIndex::parse() {
         h.checksum && !skipChecksums)
         return false;
     offsets_.resize(size_t(h.blocks + 1));
-    for (size_t i = 0; i <= h.blocks; ++i) {
-        offsets_[i] = get64(mem_.data() + offAt + 8 * i);
-        // Each block holds at least a byte a record; the last ends at the list's end.
-        if (i > 0 && offsets_[i] <= offsets_[i - 1]) return false;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(offsets_.data(), mem_.data() + offAt, offsets_.size() * 8);
+    } else {
+        for (size_t i = 0; i <= h.blocks; ++i) offsets_[i] = get64(mem_.data() + offAt + 8 * i);
     }
+    // Each block holds at least a byte a record; the last ends at the list's end.
+    for (size_t i = 1; i <= h.blocks; ++i)
+        if (offsets_[i] <= offsets_[i - 1]) return false;
     if (offsets_.back() != h.listSize) return false;
     uint32_t prev = 0;
     for (uint64_t i = 0; i < h.trigrams; ++i) {
