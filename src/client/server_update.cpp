@@ -112,7 +112,7 @@ bool UpdateFileIfNeeded(const std::string& name, ClientSettings& s) {
         if (SafeFileCopy(source, target, true)) {
             keepModificationTime(target, src);
             // The list's index follows it, stamped with the copy's size and time.
-            if (isListName(name)) CopyListIndex(source, target);
+            if (isListName(name)) CopyListIndex(source, target, int64_t(src.modified));
             ++s.updatedCount;
             copied = true;
             appLog().log("TIMING - Done updating " + name + " to " + rt().programFolder, 0);

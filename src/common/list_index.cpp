@@ -556,7 +556,7 @@ bool WriteListIndex(const std::string& listPath, std::string* why) {
     return false;
 }
 
-bool CopyListIndex(const std::string& fromList, const std::string& toList, std::string* why) {
+bool CopyListIndex(const std::string& fromList, const std::string& toList, int64_t fromModified, std::string* why) {
     struct stat from, to;
     if (::stat(fromList.c_str(), &from) != 0 || ::stat(toList.c_str(), &to) != 0) {
         removeIndex(toList);
@@ -579,8 +579,10 @@ bool CopyListIndex(const std::string& fromList, const std::string& toList, std::
             return fail(why, "cannot read the index of " + fromList);
         }
     }
-    // The copy must be the same list: same size, and an index that checks out.
+    // The copy must be of this very list: the same size, the source's time
+    // the one it had when it was copied, and an index that checks out.
     if (uint64_t(to.st_size) != uint64_t(from.st_size) ||
+        (fromModified >= 0 && int64_t(from.st_mtim.tv_sec) != fromModified) ||
         !idx.openBytes(bytes, uint64_t(from.st_size), mtimeNs(from))) {
         removeIndex(toList);
         return fail(why, "the index of " + fromList + " does not belong to it");

@@ -45,10 +45,14 @@ std::string ListIndexPath(const std::string& listPath);
 bool WriteListIndex(const std::string& listPath, std::string* why = nullptr);
 
 // Brings the index of `fromList` beside `toList` after the list itself was
-// copied there: only an index that belongs to `fromList` is copied, and the
-// copy records what `toList` is now (its size and time). Otherwise any index
-// beside `toList` is removed. False when none was written.
-bool CopyListIndex(const std::string& fromList, const std::string& toList, std::string* why = nullptr);
+// copied there: only an index that belongs to `fromList`, of a copy of the
+// same size, is copied, and the copy records what `toList` is now (its size
+// and time in nanoseconds). fromModified (seconds, -1 for any) is the time
+// the source had when it was copied: a source replaced since then is not
+// the list that was copied. Otherwise any index beside `toList` is removed.
+// False when none was written.
+bool CopyListIndex(const std::string& fromList, const std::string& toList, int64_t fromModified = -1,
+                   std::string* why = nullptr);
 
 // The trigrams (three bytes of the folded form, as b0 << 16 | b1 << 8 | b2)
 // a line must hold to contain `word` by the search's rule; ascending, each

@@ -337,7 +337,12 @@ TEST_F(IndexedSearchTest, CopiesCarryTheCopysStampAndFollowTheList) {
     const std::string copy = env.path("server/Work.DR");
     ASSERT_TRUE(dr::SafeFileCopy(list(), copy, true));
     EXPECT_FALSE(HasUsableIndex(copy));
-    ASSERT_TRUE(dr::CopyListIndex(list(), copy));
+    // A source replaced since it was copied (another time) is not what was copied.
+    struct stat st;
+    ASSERT_EQ(::stat(list().c_str(), &st), 0);
+    EXPECT_FALSE(dr::CopyListIndex(list(), copy, int64_t(st.st_mtim.tv_sec) - 5));
+    EXPECT_FALSE(HasUsableIndex(copy));
+    ASSERT_TRUE(dr::CopyListIndex(list(), copy, int64_t(st.st_mtim.tv_sec)));
     EXPECT_TRUE(HasUsableIndex(copy));
 
     // An index that does not belong to its list is not copied, and none stays.
