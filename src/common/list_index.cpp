@@ -180,6 +180,8 @@ constexpr UpperTable kUpper;
 // records as 64 + the first and a byte each for the others, or 96 + the
 // first and two bytes; else 33 and the 32-bit mask.
 constexpr unsigned char kAllRecords = 32, kMaskFollows = 33, kTwoRecords = 64, kThreeRecords = 96;
+// Every so many postings of a list, a skip: the block and where the next posting starts.
+constexpr uint32_t kSkipEvery = 64;
 
 void putMask(std::string& o, uint32_t mask) {
     const int n = __builtin_popcount(mask);
@@ -202,6 +204,12 @@ class Builder {
     // block holding it, and its posting list (0: none yet).
     struct Slot {
         uint32_t last = 0, list = 0, mask = 0;
+    };
+    // A posting list: its bytes, the block of its last posting (from 1), its length.
+    struct List {
+        std::string bytes;
+        uint32_t prevBlock = 0, count = 0;
+        std::vector<uint32_t> skips; // block and end offset of every kSkipEvery-th posting
     };
 
 public:
@@ -284,7 +292,8 @@ public:
         uint64_t at = 0;
         std::sort(used_.begin(), used_.end());
         for (uint32_t t : used_) {
-            const List& l = lists_[slotOf(t).list];
+            List& l = lists_[slotOf(t).list];
+            appendSkips(l);
             const std::string& bytes = l.bytes;
             put32(dir, t);
             put32(dir, l.count);
@@ -350,20 +359,34 @@ private:
             putVarint(l.bytes, l.count ? block_ - l.prevBlock : block_ - 1);
             putMask(l.bytes, s->mask == all ? 0xFFFFFFFFu : s->mask);
             l.prevBlock = block_;
-            ++l.count;
+            if (++l.count % kSkipEvery == 0) {
+                l.skips.push_back(block_ - 1);
+                l.skips.push_back(uint32_t(l.bytes.size()));
+            }
         }
         touched_.clear();
+    }
+
+    // After the postings: the skips as LEB128 deltas, then their length in
+    // four bytes, so a search can jump over long stretches of a list.
+    static void appendSkips(List& l) {
+        const size_t start = l.bytes.size();
+        uint32_t block = 0, offset = 0;
+        for (size_t i = 0; i + 1 < l.skips.size(); i += 2) {
+            putVarint(l.bytes, l.skips[i] - block);
+            putVarint(l.bytes, l.skips[i + 1] - offset);
+            block = l.skips[i];
+            offset = l.skips[i + 1];
+        }
+        const uint32_t n = uint32_t(l.bytes.size() - start);
+        for (int i = 0; i < 4; ++i) l.bytes.push_back(char(n >> (8 * i)));
+        std::vector<uint32_t>().swap(l.skips);
     }
 
     Slot& slotOf(uint32_t t) { return slot_ ? slot_[t] : small_[t]; }
 
     Slot* slot_ = nullptr;
     std::unordered_map<uint32_t, Slot> small_;
-    // A posting list: its bytes, the block of its last posting (from 1), its length.
-    struct List {
-        std::string bytes;
-        uint32_t prevBlock = 0, count = 0;
-    };
     std::vector<List> lists_;
     std::vector<uint32_t> used_;
     std::vector<Slot*> touched_;             // trigrams of the current block
@@ -470,11 +493,72 @@ bool buildIndex(const std::string& listPath, std::string* why) {
 
 // A posting list being read: the next block number and its records each time.
 struct Cursor {
+    const unsigned char* base = nullptr; // the postings
     const unsigned char* p = nullptr;
-    const unsigned char* e = nullptr;
-    uint64_t left = 0, cur = 0, blocks = 0;
+    const unsigned char* e = nullptr;    // end of the postings, start of the skips
+    const unsigned char* sp = nullptr;   // the next skip
+    const unsigned char* se = nullptr;
+    uint64_t count = 0, left = 0, cur = 0, blocks = 0;
+    uint64_t skipBlock = 0, skipOffset = 0, skipsTaken = 0;
     uint32_t mask = 0;
     bool first = true;
+
+    // Over a posting list's bytes: postings, skips, the skips' length.
+    bool init(std::string_view bytes, uint64_t n, uint64_t blockCount) {
+        if (bytes.size() < 4) return false;
+        const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+        const size_t z = bytes.size() - 4;
+        const uint32_t skipBytes = uint32_t(b[z]) | uint32_t(b[z + 1]) << 8 | uint32_t(b[z + 2]) << 16 |
+                                   uint32_t(b[z + 3]) << 24;
+        if (skipBytes > z) return false;
+        base = p = b;
+        e = b + (z - skipBytes);
+        sp = e;
+        se = b + z;
+        count = left = n;
+        blocks = blockCount;
+        return true;
+    }
+
+    // Moves to the first posting at or after target; false when there is none.
+    bool seek(uint64_t target) {
+        if (!first && cur >= target) return true;
+        // Skips whose block lies before target: every posting up to them does too.
+        while (sp < se) {
+            const unsigned char* q = sp;
+            uint64_t db, doff;
+            if (!varint(q, se, db) || !varint(q, se, doff)) break;
+            const uint64_t b = skipBlock + db, off = skipOffset + doff;
+            if ((skipsTaken > 0 && db == 0) || b >= blocks || off > uint64_t(e - base) ||
+                (skipsTaken + 1) * kSkipEvery > count)
+                break; // malformed: read on without skips
+            if (b >= target) break;
+            sp = q;
+            skipBlock = b, skipOffset = off;
+            ++skipsTaken;
+            if (base + off > p) {
+                p = base + off;
+                cur = b;
+                left = count - skipsTaken * kSkipEvery;
+                first = false;
+            }
+        }
+        while (first || cur < target)
+            if (!next()) return false;
+        return true;
+    }
+
+    static bool varint(const unsigned char*& q, const unsigned char* end, uint64_t& v) {
+        v = 0;
+        for (int shift = 0; shift <= 35; shift += 7) {
+            if (q >= end) return false;
+            const unsigned char b = *q++;
+            v |= uint64_t(b & 0x7F) << shift;
+            if (!(b & 0x80)) return true;
+        }
+        return false;
+    }
+
     // False at the end or at anything malformed.
     bool next() {
         if (left == 0) return false;
@@ -686,7 +770,7 @@ bool ListIndex::parse() {
         uint32_t t = get32(e), count = get32(e + 4);
         uint64_t off = get64(e + 8), len = get32(e + 16);
         if (t >= kTrigramSpace || (i > 0 && t <= prev)) return false;
-        if (count == 0 || count > h.blocks || len / 2 < count || off > h.postingsBytes || len > h.postingsBytes - off)
+        if (count == 0 || count > h.blocks || len < 4 || (len - 4) / 2 < count || off > h.postingsBytes || len > h.postingsBytes - off)
             return false;
         prev = t;
     }
@@ -747,20 +831,14 @@ bool ListIndex::select(const std::vector<uint32_t>& trigrams) {
 void ListIndex::forEachCandidate(const std::function<bool(uint64_t, uint32_t)>& f) const {
     if (none_ || lists_.empty()) return;
     std::vector<Cursor> cs(lists_.size());
-    for (size_t i = 0; i < lists_.size(); ++i) {
-        cs[i].p = reinterpret_cast<const unsigned char*>(lists_[i].bytes.data());
-        cs[i].e = cs[i].p + lists_[i].bytes.size();
-        cs[i].left = lists_[i].count;
-        cs[i].blocks = blocks_;
-        if (!cs[i].next()) return;
-    }
+    for (size_t i = 0; i < lists_.size(); ++i)
+        if (!cs[i].init(lists_[i].bytes, lists_[i].count, blocks_) || !cs[i].next()) return;
     // Leapfrog: every cursor is moved to the largest block any of them is at.
     uint64_t target = cs[0].cur;
     for (;;) {
         size_t agree = 0;
         for (size_t i = 0; agree < cs.size(); i = (i + 1) % cs.size()) {
-            while (cs[i].cur < target)
-                if (!cs[i].next()) return;
+            if (!cs[i].seek(target)) return;
             if (cs[i].cur > target) {
                 target = cs[i].cur;
                 agree = 1;

@@ -20,7 +20,9 @@
 // and the postings: for each block holding the trigram, ascending, its
 // number as a LEB128 delta and which of its records hold it (a record's
 // number below 32, or 32 for all; 64 or 96 plus the first of two or three
-// records, then a byte for each other; else 33 and a 32-bit mask). Numbers are
+// records, then a byte for each other; else 33 and a 32-bit mask); after
+// them the block and end offset of every 64th posting (LEB128 deltas) and the
+// length of those in four bytes, so that a search skips over long lists. Numbers are
 // little-endian. An index whose list stamp differs from the list, or that
 // fails any check, is not used; nothing in it is trusted unchecked.
 #include <cstdint>

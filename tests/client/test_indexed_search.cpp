@@ -69,7 +69,7 @@ protected:
     // A random list in Work.DR: records in folders, a third of the files on
     // disk, mixed line ends, blank lines, now and then a list of plain paths.
     // The words a query may take from it go to `seen`.
-    void randomList(size_t records, std::vector<std::string>& seen) {
+    void randomList(size_t records, std::vector<std::string>& seen, size_t onDiskOneIn = 3) {
         const bool plain = below(8) == 0;
         std::string text = plain ? "" : ";DR formatted list of files created by Dirroller - Wed, 9/12/2026 17:14:05";
         const char* ends[] = {"\r\n", "\n", "\r", "\r\n\r\n", "\n\n"};
@@ -82,7 +82,7 @@ protected:
             for (char& c : rel)
                 if (c == '\x1f' || c == '\r' || c == '\n') c = '_';
             std::string full = env.path(rel);
-            bool onDisk = below(3) == 0;
+            bool onDisk = below(onDiskOneIn) == 0;
             if (onDisk) env.write(rel, "x");
             const size_t slash = full.rfind('/');
             std::string line = plain ? full
@@ -210,6 +210,23 @@ TEST_F(IndexedSearchTest, FindsExactlyWhatTheWholeListSearchFinds) {
         if (HasFailure()) return;
     }
     EXPECT_GT(indexed, 200); // most queries went through the index
+}
+
+// Lists long enough for posting lists with skips (every 64th block).
+TEST_F(IndexedSearchTest, LongListsFindTheSameThroughTheirSkips) {
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::string> seen;
+        randomList(6000 + below(3000), seen, 150);
+        std::vector<SearchRequest> requests;
+        for (int q = 0; q < 30; ++q) requests.push_back(randomRequest(seen));
+        ::unlink(dr::ListIndexPath(list()).c_str());
+        std::vector<Seen> whole;
+        for (const SearchRequest& r : requests) whole.push_back(run(r));
+        ASSERT_TRUE(dr::WriteListIndex(list()));
+        for (size_t q = 0; q < requests.size(); ++q)
+            expectSame(whole[q], run(requests[q]), "long list, query '" + requests[q].searchText + "'");
+        if (HasFailure()) return;
+    }
 }
 
 TEST_F(IndexedSearchTest, CommandLineOutputIsTheSame) {
