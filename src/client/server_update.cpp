@@ -49,8 +49,6 @@ bool isProgramFolder(const std::string& serverPath) {
     return withoutTrailingSlash(serverPath) == withoutTrailingSlash(rt().programFolder);
 }
 
-bool isListName(std::string_view name) { return name.size() > 3 && iendsWith(name, ".DR"); }
-
 std::string dayText(std::time_t t) { return formatDate(DateTime::fromTimeT(t, true), "yyyymmdd"); }
 
 // The copy keeps the server's modification time, so the day rule and the
@@ -63,6 +61,8 @@ void keepModificationTime(const std::string& target, const FileStat& source) {
     times[1].tv_nsec = 0;
     ::utimensat(AT_FDCWD, target.c_str(), times, 0);
 }
+
+bool isListName(std::string_view name) { return name.size() > 3 && iendsWith(name, ".DR"); }
 
 } // namespace
 
