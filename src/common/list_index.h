@@ -2,8 +2,9 @@
 // The index beside a saved list ("NAME.DR" -> "NAME.DR.idx"): for each
 // trigram of the case-folded record lines, the blocks of records holding it
 // and which of their records do, so that a search reads only the records
-// that hold every trigram of its words and checks them with its own rule. The index only narrows the
-// lines down: every line the search's rule accepts lies in a candidate block.
+// that hold every trigram of its words and checks them with its own rule.
+// The index only narrows the lines down: every line the search's rule
+// accepts is among the candidates.
 //
 // Lines are folded as the search compares them (common/fold.h: each character
 // decoded from the line's start, folded, written back as UTF-8), and a
@@ -22,8 +23,8 @@
 // number below 32, or 32 for all; 64 or 96 plus the first of two or three
 // records, then a byte for each other; else 33 and a 32-bit mask); after
 // them the block and end offset of every 64th posting (LEB128 deltas) and the
-// length of those in four bytes, so that a search skips over long lists. Numbers are
-// little-endian. An index whose list stamp differs from the list, or that
+// length of those in four bytes, so that a search skips over long lists.
+// Numbers are little-endian. An index whose list stamp differs from the list, or that
 // fails any check, is not used; nothing in it is trusted unchecked.
 #include <cstdint>
 #include <functional>
