@@ -24,8 +24,9 @@
 // records, then a byte for each other; else 33 and a 32-bit mask); after
 // them the block and end offset of every 64th posting (LEB128 deltas) and the
 // length of those in four bytes, so that a search skips over long lists.
-// Numbers are little-endian. An index whose list stamp differs from the list, or that
-// fails any check, is not used; nothing in it is trusted unchecked.
+// Numbers are little-endian. An index whose list stamp differs from the
+// list, or that fails any check, is not used; nothing in it is trusted
+// unchecked.
 #include <cstdint>
 #include <functional>
 #include <string>
