@@ -16,10 +16,10 @@ TEST="$TEST poppler-utils"
 # The document view converts office documents with LibreOffice when it is
 # installed; the tests convert documents for real.
 TEST="$TEST libreoffice-writer-nogui libreoffice-calc-nogui"
-# /usr/bin/time (package time) measures the peers in bench/*.sh.
-# Peers beside the benchmarks: bfs beside GNU find (automode), ripgrep beside
-# grep (client search).
-BENCH="$RUN libbenchmark-dev time hyperfine bfs ripgrep"
+# /usr/bin/time (package time) measures the peers in bench/*.sh. Peers beside
+# the benchmarks: bfs beside GNU find (automode), ripgrep beside grep (client
+# search), plocate beside the index.
+BENCH="$RUN libbenchmark-dev time hyperfine bfs ripgrep plocate"
 FUZZ="cmake ninja-build make g++ clang libclang-rt-14-dev"
 
 print=""

@@ -93,6 +93,7 @@ void LoadClientSettings(ClientSettings& s) {
     }
     s.maxResults = ParseMaxResults(ini.value(kIniSection, "maxresults"));
     s.showMissing = ini.value(kIniSection, "ShowMissing") == "1";
+    s.searchAsYouType = ini.value(kIniSection, "SearchAsYouType") == "1";
     s.previewSize = ParsePreviewSize(ini.value(kIniSection, "picPrevSize"));
     s.updateServer = Trim(ini.value(kIniSection, "UpdateServer"));
     if (s.updateServer.empty()) s.updateServer = "0";

@@ -25,6 +25,7 @@ struct ClientSettings {
     std::string summaryPath;          // currentListPath with "sum" for its last two characters
     int64_t maxResults = 100;         // result limit, at least 1
     bool showMissing = false;
+    bool searchAsYouType = false;     // the window searches an indexed list as the words are typed
     int previewSize = 1;              // picture height in pixels; 1 = autosize
     std::string updateServer = "0";   // "1" runs the server update at start
     std::string serverUpdatePath;     // ends with '/' when not empty

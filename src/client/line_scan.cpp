@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "client/fold.h"
+#include "common/fold.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

@@ -11,8 +11,9 @@
 #include <thread>
 #include <unordered_set>
 
-#include "client/fold.h"
+#include "client/indexed_search.h"
 #include "client/line_scan.h"
+#include "common/fold.h"
 #include "client/record.h"
 #include "client/results_page.h"
 #include "common/format.h"
@@ -154,6 +155,9 @@ public:
 
     // Returns false when the list cannot be opened.
     bool run(const std::string& listPath);
+    // The same pass over the candidate lines of the list's index; false,
+    // having done nothing, when the index cannot serve.
+    bool runIndexed(const std::string& listPath);
 
     int64_t lines = 0, matches = 0;
     bool stopped = false;
@@ -305,7 +309,25 @@ bool Prefilter::body(const char* b, const char* e) {
     return true;
 }
 
+bool Prefilter::runIndexed(const std::string& listPath) {
+    IndexedPass pass;
+    pass.header = [&](std::string_view h) {
+        out_.line(h);
+        if (consumer_) consumer_->header(h);
+    };
+    // A candidate holds every trigram of the words; the matcher's own rule decides.
+    pass.line = [&](std::string_view l, int64_t number) {
+        if (!matcher_.lineMatches(l)) return true;
+        const char* le = l.data() + l.size();
+        return matched(LineHit{l.data(), le, le, number}, 0);
+    };
+    if (!RunIndexedPass(listPath, matcher_.words(), pass)) return false;
+    if (!stopped) lines = pass.totalRecords;
+    return true;
+}
+
 bool Prefilter::run(const std::string& listPath) {
+    if (!matcher_.words().empty() && runIndexed(listPath)) return true;
     MappedFile list;
     if (!(scanPlan().map ? list.open(listPath) : list.openRead(listPath))) return false;
     list_ = &list;

@@ -13,6 +13,7 @@
 
 #include "client/list_model.h"
 #include "common/format.h"
+#include "common/list_index.h"
 #include "common/log.h"
 #include "common/runtime.h"
 #include "common/text.h"
@@ -110,6 +111,8 @@ bool UpdateFileIfNeeded(const std::string& name, ClientSettings& s) {
         appLog().log("TIMING - About to update " + name + " from " + s.serverUpdatePath, 0);
         if (SafeFileCopy(source, target, true)) {
             keepModificationTime(target, src);
+            // The list's index follows it, stamped with the copy's size and time.
+            if (isListName(name)) CopyListIndex(source, target, int64_t(src.modified));
             ++s.updatedCount;
             copied = true;
             appLog().log("TIMING - Done updating " + name + " to " + rt().programFolder, 0);

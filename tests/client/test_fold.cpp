@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "client/fold.h"
+#include "common/fold.h"
 
 using namespace dr::client;
 

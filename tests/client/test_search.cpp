@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "client/fold.h"
+#include "common/fold.h"
 #include "client/record.h"
 #include "client/search.h"
 #include "client_fixture.h"

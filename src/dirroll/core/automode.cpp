@@ -7,6 +7,7 @@
 
 #include "common/format.h"
 #include "common/launch.h"
+#include "common/list_index.h"
 #include "common/log.h"
 #include "common/paths.h"
 #include "common/runtime.h"
@@ -182,6 +183,8 @@ AutomodeResult RunAutomode(const std::string& argument, MainModel& owner, const 
         if (!SafeFileCopy(paths.list, target, true, false, false, &why)) {
             host().notice("could not copy the list " + paths.list + " to " + target + ": " + why);
             res.status = kExitCopyFailed;
+        } else {
+            CopyListIndex(paths.list, target); // after the list: it records the copy's size and time
         }
     }
 

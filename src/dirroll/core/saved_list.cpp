@@ -17,6 +17,7 @@
 
 #include "common/fileio.h"
 #include "common/format.h"
+#include "common/list_index.h"
 #include "common/log.h"
 #include "common/paths.h"
 #include "common/runtime.h"
@@ -83,6 +84,10 @@ bool SaveListViewToDATFile(const FileList& files, const std::string& path, std::
         if (why) *why = out.error();
         return false;
     }
+    // The index beside it serves the client's searches; a list without one
+    // is searched whole, so a failure here fails nothing.
+    if (std::string e; !WriteListIndex(ResolveOnDisk(path), &e))
+        WriteLogLine("Could not write the index of " + path + ": " + e, 0);
     return true;
 }
 

@@ -19,6 +19,7 @@
 
 #include "client/client_settings.h"
 #include "client/client_startup.h"
+#include "client/indexed_search.h"
 #include "client/results_page.h"
 #include "client/search.h"
 #include "client/summary.h"
@@ -44,6 +45,10 @@ namespace dr::ui {
 using namespace dr::client;
 
 namespace {
+
+// The pause after the last key before a search as you type: short enough
+// that an indexed search still shows within 50 ms of the key.
+constexpr int kTypingPauseMs = 20;
 
 const char* const kFormName = "frmDRClient";
 const char* const kStartPage = "blank.htm";
@@ -355,6 +360,14 @@ void frmDRClient::connectAll() {
     });
     connect(txtFind, &QLineEdit::textChanged, this, [this](const QString& t) { screen.searchText = ss(t); });
     connect(txtFind, &QLineEdit::returnPressed, this, [this] { RunSearch(); });
+    // Search as you type: a short pause after the last key, then the search.
+    typing_ = new QTimer(this);
+    typing_->setSingleShot(true);
+    typing_->setInterval(kTypingPauseMs);
+    connect(txtFind, &QLineEdit::textEdited, this, [this] {
+        if (settings().searchAsYouType) typing_->start();
+    });
+    connect(typing_, &QTimer::timeout, this, [this] { typedSearch(); });
     connect(cmdFind, &QPushButton::clicked, this, [this] { RunSearch(); });
     connect(chkAdvanced, &QCheckBox::toggled, this, [this] { advancedClick(); });
     connect(cmdOptions, &QPushButton::clicked, this, [this] { showOptions(); });
@@ -612,7 +625,14 @@ void frmDRClient::RunSearch() {
     runOperation([this] { searchNow(); });
 }
 
-void frmDRClient::searchNow() {
+void frmDRClient::typedSearch() {
+    ClientSettings& s = settings();
+    if (!s.searchAsYouType || s.currentListPath.empty()) return;
+    if (!dr::client::IndexServesSearch(s.currentListPath, ss(txtFind->text()))) return;
+    runOperation([this] { searchNow(true); });
+}
+
+void frmDRClient::searchNow(bool typed) {
     ++searches_;
     web->hide();
     cmdFind->setEnabled(false);
@@ -633,6 +653,7 @@ void frmDRClient::searchNow() {
     r.previewSize = s.previewSize;
     r.showFolders = mnuToolsShowFolders->isChecked();
     r.debugMode = s.debugMode;
+    r.askQuestions = !typed;
     r.progress = [this](const std::string& text) {
         lblHelp->hide();
         lblWait->setText(qs(text));

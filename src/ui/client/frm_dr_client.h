@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QTimer;
 
 namespace dr::ui {
 
@@ -143,7 +144,12 @@ private:
     void placeWeb(int64_t left, int64_t top, int64_t width, int64_t height);
     // Runs f unless a search or summary is running; false when it did not run.
     bool runOperation(const std::function<void()>& f);
-    void searchNow();
+    // typed: a search as you type, which asks no questions.
+    void searchNow(bool typed = false);
+    // After the last key of the words: searches when the option is on and the
+    // list's index serves the words.
+    void typedSearch();
+    QTimer* typing_ = nullptr;
 
     int opDepth_ = 0;
     int searches_ = 0;

@@ -109,6 +109,8 @@ frmDROptions::frmDROptions(QWidget* parent) : QDialog(parent) {
     at(cmbLimit, 1140, 120, 1155, 315);
     chkShowMissing = named(new QCheckBox("Show missing files", this), "chkShowMissing");
     at(chkShowMissing, 2460, 150, 2000, 255);
+    chkSearchAsYouType = named(new QCheckBox("Search as you type", this), "chkSearchAsYouType");
+    at(chkSearchAsYouType, 2460, 450, 2000, 255);
 
     framePreview = named(new QGroupBox("Picture Preview Mode", this), "framePreview");
     at(framePreview, 4560, 0, 2085, 720);
@@ -172,6 +174,7 @@ void frmDROptions::formLoad() {
     if (s.previewSize == 1) cmdPrevSize->setCurrentIndex(cmdPrevSize->findText("Autosize"));
     else cmdPrevSize->setEditText(QString::number(s.previewSize));
     chkShowMissing->setChecked(s.showMissing);
+    chkSearchAsYouType->setChecked(s.searchAsYouType);
     chkUpdateServer->setChecked(s.updateServer == "1");
     txtServer->setText(qs(s.serverUpdatePath));
     updateServerClicked();
@@ -213,6 +216,7 @@ void frmDROptions::okClicked() {
     writeKey("picPrevSize", ss(cmdPrevSize->currentText()));
     writeKey("UpdateServer", chkUpdateServer->isChecked() ? "1" : "0");
     writeKey("ShowMissing", chkShowMissing->isChecked() ? "1" : "0");
+    writeKey("SearchAsYouType", chkSearchAsYouType->isChecked() ? "1" : "0");
     writeKey("ServerUpdatePath", ss(txtServer->text()));
     dr::client::LoadClientSettings();
     accept();

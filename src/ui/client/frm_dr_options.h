@@ -28,6 +28,7 @@ public:
     QLabel* Label3 = nullptr;
     QComboBox* cmbLimit = nullptr;
     QCheckBox* chkShowMissing = nullptr;
+    QCheckBox* chkSearchAsYouType = nullptr;
     QGroupBox* framePreview = nullptr;
     QLabel* Label2 = nullptr;
     QComboBox* cmdPrevSize = nullptr;

@@ -10,6 +10,7 @@
 
 #include "common/host.h"
 #include "common/ini.h"
+#include "common/list_index.h"
 #include "common/log.h"
 #include "common/format.h"
 #include "support/fake_platform.h"
@@ -210,6 +211,15 @@ TEST_F(AutomodeTest, CopiesTheListToTheCopyFolder) {
     env.mkdir("share");
     ASSERT_EQ(RunAutomode("Documents", owner, env.path("share")).status, kExitOk);
     EXPECT_EQ(env.read("share/Documents.DR"), env.read("Documents.DR"));
+    // Each list has its index beside it, stamped with that list's size and time.
+    for (const char* list : {"Documents.DR", "share/Documents.DR"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(env.path(list).c_str(), &st), 0);
+        dr::ListIndex idx;
+        EXPECT_TRUE(idx.open(dr::ListIndexPath(env.path(list)), uint64_t(st.st_size),
+                             int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec))
+            << list;
+    }
     Lines log = logMessages(env);
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], "Copying Dirroll to " + env.path("share") + "/Documents.DR");

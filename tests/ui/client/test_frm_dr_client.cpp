@@ -9,7 +9,11 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include <QElapsedTimer>
+#include <QKeyEvent>
+
 #include "client/list_model.h"
+#include "common/list_index.h"
 #include "client_window_fixture.h"
 #include "common/ini.h"
 #include "ui/client/frm_dr_options.h"
@@ -502,4 +506,71 @@ TEST_F(SearchWindowTest, FileMenuSavesAndLaunchesTheResults) {
     EXPECT_EQ(env.read("kept.htm"), page());
     w.mnuFileLaunchBrowser->trigger();
     EXPECT_EQ(platform.opened, std::vector<std::string>{env.path("results.htm")});
+}
+
+// ---- Search as you type ------------------------------------------------------------
+
+namespace {
+
+// Types text into the line edit key by key, as a user does.
+void typeKeys(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+// Lets the window's timers run for a while.
+void settle(int ms = 150) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+} // namespace
+
+TEST_F(SearchWindowTest, SearchAsYouTypeRefreshesAnIndexedListOnlyWhenChosen) {
+    ASSERT_TRUE(dr::WriteListIndex(env.path("work.DR")));
+    struct Case {
+        const char* ini;      // extra settings
+        bool indexed;
+        const char* typed;
+        int searches;
+    };
+    for (const Case& c : {Case{"", true, "budget", 0},                      // off by default
+                          Case{"SearchAsYouType=1\r\n", true, "budget", 1},  // one search after the last key
+                          Case{"SearchAsYouType=1\r\n", true, "bu", 0},      // too short for the index
+                          Case{"SearchAsYouType=1\r\n", false, "budget", 0}}) {
+        SCOPED_TRACE(std::string(c.ini) + c.typed + (c.indexed ? " indexed" : " plain"));
+        env.write("dr-client.ini", "[general]\r\nmaxresults=100\r\nShowMissing=0\r\nUpdateServer=0\r\n" +
+                                       std::string(c.ini));
+        if (!c.indexed) ::rename(env.path("work.DR.idx").c_str(), env.path("work.idx.off").c_str());
+        frmDRClient& w = start();
+        typeKeys(w.txtFind, QString::fromStdString(c.typed));
+        settle();
+        EXPECT_EQ(w.searchesRun(), c.searches);
+        EXPECT_EQ(env.host.boxes.size(), 0u); // never a question while typing
+        if (c.searches) {
+            EXPECT_TRUE(w.web->isVisible());
+            EXPECT_EQ(lastCaption(), "Findwright  - 2 Matches");
+        }
+        if (!c.indexed) ::rename(env.path("work.idx.off").c_str(), env.path("work.DR.idx").c_str());
+        window.reset();
+    }
+}
+
+TEST_F(SearchWindowTest, SearchAsYouTypeIsAnOptionKeptInTheSettings) {
+    frmDRClient& w = start();
+    (void)w;
+    dr::ui::frmDROptions options;
+    ASSERT_NE(options.chkSearchAsYouType, nullptr);
+    EXPECT_FALSE(options.chkSearchAsYouType->isChecked());
+    options.chkSearchAsYouType->setChecked(true);
+    options.cmdOK->click();
+    EXPECT_TRUE(dr::client::settings().searchAsYouType);
+    EXPECT_NE(env.read("dr-client.ini").find("SearchAsYouType=1"), std::string::npos);
+    dr::ui::frmDROptions again;
+    EXPECT_TRUE(again.chkSearchAsYouType->isChecked());
 }

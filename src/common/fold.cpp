@@ -1,4 +1,4 @@
-#include "client/fold.h"
+#include "common/fold.h"
 
 #include <cstdint>
 #include <unordered_map>

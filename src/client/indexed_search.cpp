@@ -1,0 +1,108 @@
+#include "client/indexed_search.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "client/record.h"
+#include "client/search.h"
+#include "common/list_index.h"
+
+namespace dr::client {
+
+namespace {
+
+inline bool isTerm(char c) { return c == '\n' || c == '\r'; }
+
+int64_t mtimeNs(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
+
+bool preadAll(int fd, char* buf, size_t n, uint64_t at) {
+    while (n > 0) {
+        ssize_t r = ::pread(fd, buf, n, off_t(at));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        buf += r;
+        n -= size_t(r);
+        at += uint64_t(r);
+    }
+    return true;
+}
+
+// The list, open, and its index when it belongs to it.
+struct Opened {
+    int fd = -1;
+    uint64_t size = 0;
+    ListIndex index;
+    ~Opened() {
+        if (fd >= 0) ::close(fd);
+    }
+    bool open(const std::string& listPath) {
+        fd = OpenListFile(listPath, size);
+        struct stat st;
+        if (fd < 0 || ::fstat(fd, &st) != 0) return false;
+        return index.open(ListIndexPath(listPath), size, mtimeNs(st));
+    }
+};
+
+} // namespace
+
+bool HasUsableIndex(const std::string& listPath) {
+    Opened o;
+    return o.open(listPath);
+}
+
+bool IndexServesSearch(const std::string& listPath, const std::string& searchText) {
+    bool narrows = false;
+    for (const std::string& w : SearchWords(searchText)) narrows = narrows || !WordTrigrams(w).empty();
+    return narrows && HasUsableIndex(listPath);
+}
+
+bool RunIndexedPass(const std::string& listPath, const std::vector<std::string>& words, IndexedPass& pass) {
+    std::vector<uint32_t> trigrams;
+    for (const std::string& w : words)
+        for (uint32_t t : WordTrigrams(w)) trigrams.push_back(t);
+    if (trigrams.empty()) return false;
+    Opened o;
+    if (!o.open(listPath) || !o.index.select(trigrams)) return false;
+    // The header: the first line, up to the first record (lines are at most
+    // kIndexMaxLine long in an indexed list).
+    const uint64_t first = o.index.firstRecordOffset();
+    std::string head(size_t(std::min<uint64_t>(o.index.blocks() ? first : o.size, kIndexMaxLine + 2)), '\0');
+    if (!preadAll(o.fd, head.data(), head.size(), 0)) return false;
+    size_t h = 0;
+    while (h < head.size() && !isTerm(head[h])) ++h;
+    pass.header(std::string_view(head).substr(0, h));
+
+    std::string buf;
+    const uint64_t perBlock = kBlockRecords;
+    o.index.forEachCandidate([&](uint64_t b, uint32_t records) {
+        const uint64_t s = o.index.blockStart(b), e = o.index.blockEnd(b);
+        if (e - s > perBlock * (kIndexMaxLine + 2) || e > o.size) return true; // never: checked when opened
+        buf.resize(size_t(e - s));
+        if (!preadAll(o.fd, buf.data(), buf.size(), s)) return true;
+        int64_t number = int64_t(b * perBlock);
+        size_t p = 0, n = buf.size();
+        uint32_t bit = 1;
+        while (p < n && records) {
+            size_t q = p;
+            while (q < n && !isTerm(buf[q])) ++q;
+            if (q > p) {
+                ++number;
+                const bool wanted = records & bit;
+                records &= ~bit;
+                bit <<= 1;
+                if (wanted && !pass.line(std::string_view(buf).substr(p, q - p), number)) {
+                    pass.stopped = true;
+                    return false;
+                }
+            }
+            p = q + 1;
+        }
+        return true;
+    });
+    pass.totalRecords = int64_t(o.index.records());
+    return true;
+}
+
+} // namespace dr::client

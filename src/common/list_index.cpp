@@ -1,0 +1,858 @@
+#include "common/list_index.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+
+#include "common/atomic_file.h"
+#include "common/fold.h"
+
+namespace dr {
+
+namespace {
+
+constexpr char kMagic[8] = {'D', 'R', 'I', 'D', 'X', '\0', '\r', '\n'};
+constexpr size_t kHeaderSize = 72;
+constexpr size_t kEntrySize = 24;
+constexpr uint32_t kTrigramSpace = uint32_t(1) << 24;
+
+struct Header {
+    uint32_t version = kListIndexVersion, blockRecords = kBlockRecords;
+    uint64_t listSize = 0;
+    int64_t listMtimeNs = 0;
+    uint64_t records = 0, blocks = 0, trigrams = 0, postingsBytes = 0;
+    uint64_t checksum = 0;
+};
+
+void put32(std::string& o, uint32_t v) {
+    for (int i = 0; i < 4; ++i) o.push_back(char(v >> (8 * i)));
+}
+void put64(std::string& o, uint64_t v) {
+    for (int i = 0; i < 8; ++i) o.push_back(char(v >> (8 * i)));
+}
+uint32_t get32(const char* p) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(p[i]);
+    return v;
+}
+uint64_t get64(const char* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(p[i]);
+    return v;
+}
+
+// The first 64 bytes of the header (everything but its checksum).
+std::string headerBytes(const Header& h) {
+    std::string o(kMagic, sizeof kMagic);
+    put32(o, h.version);
+    put32(o, h.blockRecords);
+    put64(o, h.listSize);
+    put64(o, uint64_t(h.listMtimeNs));
+    put64(o, h.records);
+    put64(o, h.blocks);
+    put64(o, h.trigrams);
+    put64(o, h.postingsBytes);
+    return o;
+}
+
+bool parseHeader(const char* p, Header& h) {
+    if (std::memcmp(p, kMagic, sizeof kMagic) != 0) return false;
+    h.version = get32(p + 8);
+    h.blockRecords = get32(p + 12);
+    h.listSize = get64(p + 16);
+    h.listMtimeNs = int64_t(get64(p + 24));
+    h.records = get64(p + 32);
+    h.blocks = get64(p + 40);
+    h.trigrams = get64(p + 48);
+    h.postingsBytes = get64(p + 56);
+    h.checksum = get64(p + 64);
+    return h.version == kListIndexVersion;
+}
+
+uint64_t metaChecksum(std::string_view head64, std::string_view dir, std::string_view offsets) {
+    uint64_t c = IndexChecksum(head64.data(), head64.size(), 0x44524958);
+    c = IndexChecksum(dir.data(), dir.size(), c);
+    return IndexChecksum(offsets.data(), offsets.size(), c);
+}
+
+uint32_t postingChecksum(std::string_view bytes, uint32_t trigram) {
+    return uint32_t(IndexChecksum(bytes.data(), bytes.size(), trigram));
+}
+
+inline bool isTerm(char c) { return c == '\n' || c == '\r'; }
+
+// Appends the UTF-8 form of c.
+void appendUtf8(std::string& o, char32_t c) {
+    if (c < 0x80) {
+        o.push_back(char(c));
+    } else if (c < 0x800) {
+        o.push_back(char(0xC0 | (c >> 6)));
+        o.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        o.push_back(char(0xE0 | (c >> 12)));
+        o.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        o.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        o.push_back(char(0xF0 | (c >> 18)));
+        o.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        o.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        o.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+// The folded form of [b, e) as the search compares it: ASCII letters upper-
+// cased byte by byte, any other character decoded, folded and written as UTF-8.
+void foldInto(const char* b, const char* e, std::string& o) {
+    o.clear();
+    for (const char* p = b; p < e;) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x80) {
+            o.push_back(char(c >= 'a' && c <= 'z' ? c - 32 : c));
+            ++p;
+            continue;
+        }
+        char32_t ch;
+        p += client::DecodeChar(p, e, ch);
+        appendUtf8(o, client::FoldChar(ch));
+    }
+}
+
+// A trigram the lines can hold: none spans a field or a line.
+inline bool usable(unsigned char a, unsigned char b, unsigned char c) {
+    auto ok = [](unsigned char x) { return x != 0x1F && x != '\n' && x != '\r'; };
+    return ok(a) && ok(b) && ok(c);
+}
+
+void putVarint(std::string& o, uint64_t v) {
+    while (v >= 0x80) {
+        o.push_back(char(v | 0x80));
+        v >>= 7;
+    }
+    o.push_back(char(v));
+}
+
+// Reads [at, at + n) of fd whole; false on a short read.
+bool preadAll(int fd, char* buf, size_t n, uint64_t at) {
+    while (n > 0) {
+        ssize_t r = ::pread(fd, buf, n, off_t(at));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        buf += r;
+        n -= size_t(r);
+        at += uint64_t(r);
+    }
+    return true;
+}
+
+int64_t mtimeNs(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
+
+// Opens a regular file for reading without blocking or following a link at
+// its name; its stat in st.
+int openRegular(const std::string& path, struct stat& st, bool noFollow) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// ASCII letters in capitals, every other byte as it is.
+struct UpperTable {
+    unsigned char up[256];
+    constexpr UpperTable() : up() {
+        for (int c = 0; c < 256; ++c) up[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+};
+constexpr UpperTable kUpper;
+
+// A posting: the block (as a delta) and which of its records hold the
+// trigram: one byte for one record (its number) or all (32); two or three
+// records as 64 + the first and a byte each for the others, or 96 + the
+// first and two bytes; else 33 and the 32-bit mask.
+constexpr unsigned char kAllRecords = 32, kMaskFollows = 33, kTwoRecords = 64, kThreeRecords = 96;
+// Every so many postings of a list, a skip: the block and where the next posting starts.
+constexpr uint32_t kSkipEvery = 64;
+
+void putMask(std::string& o, uint32_t mask) {
+    const int n = __builtin_popcount(mask);
+    if (mask == 0xFFFFFFFFu) {
+        o.push_back(char(kAllRecords));
+    } else if (n == 1) {
+        o.push_back(char(__builtin_ctz(mask)));
+    } else if (n <= 3) {
+        o.push_back(char((n == 2 ? kTwoRecords : kThreeRecords) + __builtin_ctz(mask)));
+        for (mask &= mask - 1; mask; mask &= mask - 1) o.push_back(char(__builtin_ctz(mask)));
+    } else {
+        o.push_back(char(kMaskFollows));
+        for (int i = 0; i < 4; ++i) o.push_back(char(mask >> (8 * i)));
+    }
+}
+
+// The index being built: for each trigram, its posting list.
+class Builder {
+    // Per trigram: the last block (from 1) that holds it, the records of that
+    // block holding it, and its posting list (0: none yet).
+    struct Slot {
+        uint32_t last = 0, list = 0, mask = 0;
+    };
+    // A posting list: its bytes, the block of its last posting (from 1), its length.
+    struct List {
+        std::string bytes;
+        uint32_t prevBlock = 0, count = 0;
+        std::vector<uint32_t> skips; // block and end offset of every kSkipEvery-th posting
+    };
+
+public:
+    // A large list gets a table of every trigram, zeroed by calloc (pages
+    // never touched cost nothing); a small one a hash map.
+    explicit Builder(uint64_t listSize) {
+        if (listSize >= (uint64_t(4) << 20)) {
+            slot_ = static_cast<Slot*>(std::calloc(kTrigramSpace, sizeof(Slot)));
+            if (!slot_) throw std::bad_alloc();
+        }
+        lists_.emplace_back();
+    }
+    ~Builder() { std::free(slot_); }
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+
+    // The previous line is no longer readable where it was.
+    void forgetPrevious() { prevFields_.clear(); }
+
+    void record(uint64_t offset, const char* b, const char* e) {
+        if (records_ % kBlockRecords == 0) {
+            endBlock();
+            offsets_.push_back(offset);
+            ++block_;
+            forgetPrevious();
+        }
+        bit_ = uint32_t(1) << (records_ % kBlockRecords);
+        ++records_;
+        // A field equal to the same field of the previous record (folders,
+        // types, owners repeat) holds the same trigrams: they get this
+        // record's bit without being found again.
+        fields_.clear();
+        slots_.clear();
+        for (const char* p = b;;) {
+            const char* q = static_cast<const char*>(std::memchr(p, 0x1F, size_t(e - p)));
+            if (!q) q = e;
+            fields_.push_back({uint32_t(p - b), uint32_t(q - b), 0, 0});
+            if (q == e) break;
+            p = q + 1;
+        }
+        for (size_t k = 0; k < fields_.size(); ++k) {
+            Field& f = fields_[k];
+            f.from = f.to = uint32_t(slots_.size());
+            if (f.e - f.s < 3) {
+                if (f.e == f.s) continue;
+                // A short field may still fold to three bytes or more.
+                bool ascii = true;
+                for (size_t i = f.s; i < f.e; ++i) ascii = ascii && static_cast<unsigned char>(b[i]) < 0x80;
+                if (ascii) continue;
+            }
+            if (k < prevFields_.size()) {
+                const Field& pf = prevFields_[k];
+                if (pf.e - pf.s == f.e - f.s && std::memcmp(prev_ + pf.s, b + f.s, f.e - f.s) == 0) {
+                    for (uint32_t i = pf.from; i < pf.to; ++i) {
+                        prevSlots_[i]->mask |= bit_;
+                        slots_.push_back(prevSlots_[i]);
+                    }
+                    f.to = uint32_t(slots_.size());
+                    continue;
+                }
+            }
+            addField(b + f.s, b + f.e);
+            f.to = uint32_t(slots_.size());
+        }
+        prev_ = b;
+        prevFields_.swap(fields_);
+        prevSlots_.swap(slots_);
+    }
+
+    // The file's bytes.
+    void finish(Header& h, std::string& head, std::string& dir, std::string& offs, std::vector<const std::string*>& posts) {
+        endBlock();
+        h.records = records_;
+        h.blocks = offsets_.size();
+        offs.clear();
+        offsets_.push_back(h.listSize);
+        for (uint64_t o : offsets_) put64(offs, o);
+        dir.clear();
+        posts.clear();
+        uint64_t at = 0;
+        std::sort(used_.begin(), used_.end());
+        for (uint32_t t : used_) {
+            List& l = lists_[slotOf(t).list];
+            appendSkips(l);
+            const std::string& bytes = l.bytes;
+            put32(dir, t);
+            put32(dir, l.count);
+            put64(dir, at);
+            put32(dir, uint32_t(bytes.size()));
+            put32(dir, postingChecksum(bytes, t));
+            at += bytes.size();
+            posts.push_back(&bytes);
+        }
+        h.trigrams = dir.size() / kEntrySize;
+        h.postingsBytes = at;
+        head = headerBytes(h);
+        h.checksum = metaChecksum(head, dir, offs);
+        put64(head, h.checksum);
+    }
+
+private:
+    struct Field {
+        uint32_t s, e;      // bytes of the line
+        uint32_t from, to;  // its trigrams' slots in slots_
+    };
+
+    void addField(const char* b, const char* e) {
+        const unsigned char* f = reinterpret_cast<const unsigned char*>(b);
+        size_t n = size_t(e - b);
+        bool ascii = true;
+        for (size_t i = 0; i < n && ascii; ++i) ascii = f[i] < 0x80;
+        if (!ascii) {
+            foldInto(b, e, folded_);
+            f = reinterpret_cast<const unsigned char*>(folded_.data());
+            n = folded_.size();
+        }
+        if (n < 3) return;
+        const unsigned char* up = kUpper.up; // the folded form is in capitals already
+        uint32_t t = uint32_t(up[f[0]]) << 8 | up[f[1]];
+        for (size_t i = 2; i < n; ++i) {
+            t = (t << 8 | up[f[i]]) & 0xFFFFFF;
+            Slot& s = slotOf(t);
+            if (s.last == block_) {
+                s.mask |= bit_;
+            } else {
+                if (!s.list) {
+                    s.list = uint32_t(lists_.size());
+                    lists_.emplace_back();
+                    used_.push_back(t);
+                }
+                s.last = block_;
+                s.mask = bit_;
+                touched_.push_back(&s);
+            }
+            slots_.push_back(&s);
+        }
+    }
+
+    // Writes the postings of the block just ended.
+    void endBlock() {
+        // A block's last record may not fill it: "all" means all it has.
+        const uint32_t n = uint32_t(records_ - uint64_t(block_ ? block_ - 1 : 0) * kBlockRecords);
+        const uint32_t all = n >= 32 ? 0xFFFFFFFFu : (uint32_t(1) << n) - 1;
+        for (Slot* s : touched_) {
+            List& l = lists_[s->list];
+            // Blocks are numbered from 0 in the file; block_ counts from 1.
+            putVarint(l.bytes, l.count ? block_ - l.prevBlock : block_ - 1);
+            putMask(l.bytes, s->mask == all ? 0xFFFFFFFFu : s->mask);
+            l.prevBlock = block_;
+            if (++l.count % kSkipEvery == 0) {
+                l.skips.push_back(block_ - 1);
+                l.skips.push_back(uint32_t(l.bytes.size()));
+            }
+        }
+        touched_.clear();
+    }
+
+    // After the postings: the skips as LEB128 deltas, then their length in
+    // four bytes, so a search can jump over long stretches of a list.
+    static void appendSkips(List& l) {
+        const size_t start = l.bytes.size();
+        uint32_t block = 0, offset = 0;
+        for (size_t i = 0; i + 1 < l.skips.size(); i += 2) {
+            putVarint(l.bytes, l.skips[i] - block);
+            putVarint(l.bytes, l.skips[i + 1] - offset);
+            block = l.skips[i];
+            offset = l.skips[i + 1];
+        }
+        const uint32_t n = uint32_t(l.bytes.size() - start);
+        for (int i = 0; i < 4; ++i) l.bytes.push_back(char(n >> (8 * i)));
+        std::vector<uint32_t>().swap(l.skips);
+    }
+
+    Slot& slotOf(uint32_t t) { return slot_ ? slot_[t] : small_[t]; }
+
+    Slot* slot_ = nullptr;
+    std::unordered_map<uint32_t, Slot> small_;
+    std::vector<List> lists_;
+    std::vector<uint32_t> used_;
+    std::vector<Slot*> touched_;             // trigrams of the current block
+    std::vector<uint64_t> offsets_;
+    uint64_t records_ = 0;
+    uint32_t block_ = 0, bit_ = 0;
+    std::vector<Field> fields_, prevFields_;
+    std::vector<Slot*> slots_, prevSlots_;  // each field's trigrams, this record and the previous
+    const char* prev_ = nullptr;
+    std::string folded_;
+};
+
+bool fail(std::string* why, const std::string& text) {
+    if (why) *why = text;
+    return false;
+}
+
+void removeIndex(const std::string& listPath) {
+    struct stat st;
+    const std::string p = ListIndexPath(listPath);
+    if (::lstat(p.c_str(), &st) == 0) ::unlink(p.c_str());
+}
+
+bool writeIndexFile(const std::string& path, const std::string& head, const std::string& dir, const std::string& offs,
+                    const std::vector<const std::string*>& posts, std::string* why) {
+    AtomicFile out;
+    AtomicFile::Options o;
+    o.replaceLink = true; // a link planted at the index's name is replaced, never written through
+    if (!out.open(path, o)) return fail(why, out.error());
+    out.write(head);
+    out.write(dir);
+    out.write(offs);
+    for (const std::string* p : posts) out.write(*p);
+    if (!out.commit()) return fail(why, out.error());
+    return true;
+}
+
+bool buildIndex(const std::string& listPath, std::string* why) {
+    struct stat st;
+    int fd = openRegular(listPath, st, false);
+    if (fd < 0) return fail(why, "cannot open " + listPath + ": " + std::strerror(errno));
+    Header h;
+    h.listSize = uint64_t(st.st_size);
+    h.listMtimeNs = mtimeNs(st);
+    Builder builder(h.listSize);
+    constexpr size_t kBlock = size_t(8) << 20;
+    std::vector<char> buf(size_t(std::min<uint64_t>(kBlock, h.listSize + 1)));
+    size_t have = 0;
+    uint64_t left = h.listSize, base = 0; // base: file offset of buf[0]
+    bool eof = false, header = true, tooLong = false, readError = false;
+    while (!tooLong) {
+        if (!eof) {
+            const size_t chunk = size_t(std::min<uint64_t>(kBlock, left + 1));
+            if (buf.size() - have < chunk) buf.resize(have + chunk);
+            size_t want = size_t(std::min<uint64_t>(buf.size() - have, left));
+            ssize_t n = want ? ::read(fd, buf.data() + have, want) : 0;
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) readError = true;
+            if (n <= 0) {
+                eof = true;
+            } else {
+                have += size_t(n);
+                left -= uint64_t(n);
+            }
+        }
+        // Whole lines up to the last line end; at the end of the file, all.
+        size_t p = 0;
+        while (p < have) {
+            size_t q = p;
+            while (q < have && !isTerm(buf[q])) ++q;
+            if (q == have && !eof) break;
+            if (q - p > kIndexMaxLine) {
+                tooLong = true;
+                break;
+            }
+            if (header) {
+                header = false;
+            } else if (q > p) {
+                builder.record(base + p, buf.data() + p, buf.data() + q);
+            }
+            // The first line's CR LF is one line end; later ones end an empty line anyway.
+            if (q + 1 < have && buf[q] == '\r' && buf[q + 1] == '\n') ++q;
+            p = q + 1;
+        }
+        if (p > have) p = have;
+        if (!tooLong && have - p > kIndexMaxLine) tooLong = true;
+        builder.forgetPrevious();
+        std::memmove(buf.data(), buf.data() + p, have - p);
+        have -= p;
+        base += p;
+        if (eof) break;
+    }
+    struct stat after;
+    bool same = ::fstat(fd, &after) == 0 && uint64_t(after.st_size) == h.listSize && mtimeNs(after) == h.listMtimeNs;
+    ::close(fd);
+    if (readError) return fail(why, "read error in " + listPath);
+    if (tooLong) return fail(why, "a line of " + listPath + " is too long for an index");
+    if (!same) return fail(why, listPath + " changed while it was read");
+    std::string head, dir, offs;
+    std::vector<const std::string*> posts;
+    builder.finish(h, head, dir, offs, posts);
+    return writeIndexFile(ListIndexPath(listPath), head, dir, offs, posts, why);
+}
+
+// A posting list being read: the next block number and its records each time.
+struct Cursor {
+    const unsigned char* base = nullptr; // the postings
+    const unsigned char* p = nullptr;
+    const unsigned char* e = nullptr;    // end of the postings, start of the skips
+    const unsigned char* sp = nullptr;   // the next skip
+    const unsigned char* se = nullptr;
+    uint64_t count = 0, left = 0, cur = 0, blocks = 0;
+    uint64_t skipBlock = 0, skipOffset = 0, skipsTaken = 0;
+    uint32_t mask = 0;
+    bool first = true;
+
+    // Over a posting list's bytes: postings, skips, the skips' length.
+    bool init(std::string_view bytes, uint64_t n, uint64_t blockCount) {
+        if (bytes.size() < 4) return false;
+        const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+        const size_t z = bytes.size() - 4;
+        const uint32_t skipBytes = uint32_t(b[z]) | uint32_t(b[z + 1]) << 8 | uint32_t(b[z + 2]) << 16 |
+                                   uint32_t(b[z + 3]) << 24;
+        if (skipBytes > z) return false;
+        base = p = b;
+        e = b + (z - skipBytes);
+        sp = e;
+        se = b + z;
+        count = left = n;
+        blocks = blockCount;
+        return true;
+    }
+
+    // Moves to the first posting at or after target; false when there is none.
+    bool seek(uint64_t target) {
+        if (!first && cur >= target) return true;
+        // Skips whose block lies before target: every posting up to them does too.
+        while (sp < se) {
+            const unsigned char* q = sp;
+            uint64_t db, doff;
+            if (!varint(q, se, db) || !varint(q, se, doff)) break;
+            const uint64_t b = skipBlock + db, off = skipOffset + doff;
+            if ((skipsTaken > 0 && db == 0) || b >= blocks || off > uint64_t(e - base) ||
+                (skipsTaken + 1) * kSkipEvery > count)
+                break; // malformed: read on without skips
+            if (b >= target) break;
+            sp = q;
+            skipBlock = b, skipOffset = off;
+            ++skipsTaken;
+            if (base + off > p) {
+                p = base + off;
+                cur = b;
+                left = count - skipsTaken * kSkipEvery;
+                first = false;
+            }
+        }
+        while (first || cur < target)
+            if (!next()) return false;
+        return true;
+    }
+
+    static bool varint(const unsigned char*& q, const unsigned char* end, uint64_t& v) {
+        v = 0;
+        for (int shift = 0; shift <= 35; shift += 7) {
+            if (q >= end) return false;
+            const unsigned char b = *q++;
+            v |= uint64_t(b & 0x7F) << shift;
+            if (!(b & 0x80)) return true;
+        }
+        return false;
+    }
+
+    // False at the end or at anything malformed.
+    bool next() {
+        if (left == 0) return false;
+        uint64_t v = 0;
+        int shift = 0;
+        for (;;) {
+            if (p >= e || shift > 35) return false;
+            unsigned char b = *p++;
+            v |= uint64_t(b & 0x7F) << shift;
+            shift += 7;
+            if (!(b & 0x80)) break;
+        }
+        if (!first && v == 0) return false;
+        uint64_t n = first ? v : cur + v;
+        if (n >= blocks || p >= e) return false;
+        const unsigned char m = *p++;
+        if (m < 32) {
+            mask = uint32_t(1) << m;
+        } else if (m == kAllRecords) {
+            mask = 0xFFFFFFFFu;
+        } else if (m == kMaskFollows && e - p >= 4) {
+            mask = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+            p += 4;
+            if (mask == 0) return false;
+        } else if (m >= kTwoRecords && m < kThreeRecords + 32) {
+            const int more = m < kThreeRecords ? 1 : 2;
+            if (e - p < more) return false;
+            mask = uint32_t(1) << (m & 31);
+            for (int i = 0; i < more; ++i) {
+                if (*p >= 32) return false;
+                mask |= uint32_t(1) << *p++;
+            }
+        } else {
+            return false;
+        }
+        cur = n;
+        first = false;
+        --left;
+        return true;
+    }
+};
+
+} // namespace
+
+uint64_t IndexChecksum(const void* data, size_t n, uint64_t seed) {
+    constexpr uint64_t k1 = 0x9E3779B185EBCA87ULL, k2 = 0xC2B2AE3D27D4EB4FULL;
+    const auto* p = static_cast<const unsigned char*>(data);
+    uint64_t h[4] = {seed ^ k1, seed + k2, seed ^ 0x165667B19E3779F9ULL, seed - k1};
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        for (int l = 0; l < 4; ++l) {
+            uint64_t w;
+            std::memcpy(&w, p + i + 8 * l, 8);
+            h[l] = ((h[l] ^ w) * k1);
+            h[l] = (h[l] << 31 | h[l] >> 33);
+        }
+    }
+    uint64_t r = h[0] ^ (h[1] * k2) ^ (h[2] << 17 | h[2] >> 47) ^ (h[3] * k1) ^ uint64_t(n);
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        r = ((r ^ w) * k2);
+        r = r << 29 | r >> 35;
+    }
+    for (; i < n; ++i) r = (r ^ p[i]) * k1;
+    r ^= r >> 33;
+    r *= k2;
+    r ^= r >> 29;
+    r *= k1;
+    r ^= r >> 32;
+    return r;
+}
+
+std::string ListIndexPath(const std::string& listPath) { return listPath + kListIndexSuffix; }
+
+bool WriteListIndex(const std::string& listPath, std::string* why) {
+    if (buildIndex(listPath, why)) return true;
+    removeIndex(listPath);
+    return false;
+}
+
+bool CopyListIndex(const std::string& fromList, const std::string& toList, int64_t fromModified, std::string* why) {
+    struct stat from, to;
+    if (::stat(fromList.c_str(), &from) != 0 || ::stat(toList.c_str(), &to) != 0) {
+        removeIndex(toList);
+        return fail(why, "no list");
+    }
+    ListIndex idx;
+    std::string bytes;
+    {
+        struct stat st;
+        int fd = openRegular(ListIndexPath(fromList), st, true);
+        if (fd < 0) {
+            removeIndex(toList);
+            return fail(why, "no index beside " + fromList);
+        }
+        bytes.resize(size_t(st.st_size));
+        bool ok = preadAll(fd, bytes.data(), bytes.size(), 0);
+        ::close(fd);
+        if (!ok) {
+            removeIndex(toList);
+            return fail(why, "cannot read the index of " + fromList);
+        }
+    }
+    // The copy must be of this very list: the same size, the source's time
+    // the one it had when it was copied, and an index that checks out.
+    if (uint64_t(to.st_size) != uint64_t(from.st_size) ||
+        (fromModified >= 0 && int64_t(from.st_mtim.tv_sec) != fromModified) ||
+        !idx.openBytes(bytes, uint64_t(from.st_size), mtimeNs(from))) {
+        removeIndex(toList);
+        return fail(why, "the index of " + fromList + " does not belong to it");
+    }
+    Header h;
+    parseHeader(bytes.data(), h);
+    h.listSize = uint64_t(to.st_size);
+    h.listMtimeNs = mtimeNs(to);
+    const size_t dirAt = kHeaderSize, offAt = dirAt + size_t(h.trigrams) * kEntrySize;
+    const size_t postAt = offAt + size_t(h.blocks + 1) * 8;
+    std::string head = headerBytes(h);
+    put64(head, metaChecksum(head, std::string_view(bytes).substr(dirAt, offAt - dirAt),
+                             std::string_view(bytes).substr(offAt, postAt - offAt)));
+    std::memcpy(bytes.data(), head.data(), kHeaderSize);
+    if (writeFileAtomic(ListIndexPath(toList), bytes, why, [] {
+            AtomicFile::Options o;
+            o.replaceLink = true;
+            return o;
+        }()))
+        return true;
+    removeIndex(toList);
+    return false;
+}
+
+std::vector<uint32_t> WordTrigrams(std::string_view word) {
+    std::string f;
+    for (char32_t c : client::FoldWord(word)) appendUtf8(f, c);
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i + 3 <= f.size(); ++i) {
+        unsigned char a = f[i], b = f[i + 1], c = f[i + 2];
+        if (usable(a, b, c)) out.push_back(uint32_t(a) << 16 | uint32_t(b) << 8 | c);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// ---- Reading --------------------------------------------------------------
+
+ListIndex::~ListIndex() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool ListIndex::open(const std::string& indexPath, uint64_t listSize, int64_t listMtimeNs) {
+    struct stat st;
+    fd_ = openRegular(indexPath, st, true);
+    if (fd_ < 0) return false;
+    const uint64_t size = uint64_t(st.st_size);
+    char head[kHeaderSize];
+    if (size < kHeaderSize || !preadAll(fd_, head, kHeaderSize, 0)) return false;
+    Header h;
+    if (!parseHeader(head, h) || h.listSize != listSize || h.listMtimeNs != listMtimeNs) return false;
+    // The sizes must add up to the file's before anything more is read.
+    if (h.trigrams > kTrigramSpace || h.blocks >= size / 8 || h.postingsBytes > size) return false;
+    const uint64_t meta = h.trigrams * kEntrySize + (h.blocks + 1) * 8;
+    if (kHeaderSize + meta + h.postingsBytes != size) return false;
+    mem_.assign(head, kHeaderSize);
+    mem_.resize(size_t(kHeaderSize + meta));
+    if (!preadAll(fd_, mem_.data() + kHeaderSize, size_t(meta), kHeaderSize)) return false;
+    inMemory_ = false;
+    return parse();
+}
+
+bool ListIndex::openBytes(std::string bytes, uint64_t listSize, int64_t listMtimeNs) {
+    mem_ = std::move(bytes);
+    inMemory_ = true;
+    if (mem_.size() < kHeaderSize) return false;
+    Header h;
+    if (!parseHeader(mem_.data(), h) || h.listSize != listSize || h.listMtimeNs != listMtimeNs) return false;
+    const uint64_t size = mem_.size();
+    if (h.trigrams > kTrigramSpace || h.blocks >= size / 8 || h.postingsBytes > size) return false;
+    if (kHeaderSize + h.trigrams * kEntrySize + (h.blocks + 1) * 8 + h.postingsBytes != size) return false;
+    return parse();
+}
+
+bool ListIndex::parse() {
+    Header h;
+    parseHeader(mem_.data(), h);
+    if (h.blockRecords != kBlockRecords) return false;
+    // Every block but the last is full, the last holds at least one record.
+    if (h.blocks != (h.records + kBlockRecords - 1) / kBlockRecords) return false;
+    const size_t dirAt = kHeaderSize, offAt = dirAt + size_t(h.trigrams) * kEntrySize;
+    const size_t offEnd = offAt + size_t(h.blocks + 1) * 8;
+    std::string_view all(mem_);
+    if (metaChecksum(all.substr(0, 64), all.substr(dirAt, offAt - dirAt), all.substr(offAt, offEnd - offAt)) !=
+        h.checksum && !skipChecksums)
+        return false;
+    offsets_.resize(size_t(h.blocks + 1));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(offsets_.data(), mem_.data() + offAt, offsets_.size() * 8);
+    } else {
+        for (size_t i = 0; i <= h.blocks; ++i) offsets_[i] = get64(mem_.data() + offAt + 8 * i);
+    }
+    // Each block holds at least a byte a record; the last ends at the list's end.
+    for (size_t i = 1; i <= h.blocks; ++i)
+        if (offsets_[i] <= offsets_[i - 1]) return false;
+    if (offsets_.back() != h.listSize) return false;
+    uint32_t prev = 0;
+    for (uint64_t i = 0; i < h.trigrams; ++i) {
+        const char* e = mem_.data() + dirAt + kEntrySize * i;
+        uint32_t t = get32(e), count = get32(e + 4);
+        uint64_t off = get64(e + 8), len = get32(e + 16);
+        if (t >= kTrigramSpace || (i > 0 && t <= prev)) return false;
+        if (count == 0 || count > h.blocks || len < 4 || (len - 4) / 2 < count || off > h.postingsBytes || len > h.postingsBytes - off)
+            return false;
+        prev = t;
+    }
+    dir_.assign(mem_, dirAt, offAt - dirAt);
+    records_ = h.records;
+    blocks_ = h.blocks;
+    postingsAt_ = offEnd;
+    postingsBytes_ = h.postingsBytes;
+    if (!inMemory_) {
+        mem_.clear();
+        mem_.shrink_to_fit();
+    }
+    return true;
+}
+
+bool ListIndex::postings(uint32_t trigram, std::string_view& bytes, uint32_t& count) {
+    size_t lo = 0, hi = dir_.size() / kEntrySize;
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        if (get32(dir_.data() + mid * kEntrySize) < trigram)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    bytes = {};
+    count = 0;
+    if (lo == dir_.size() / kEntrySize || get32(dir_.data() + lo * kEntrySize) != trigram) return true; // absent
+    const char* e = dir_.data() + lo * kEntrySize;
+    count = get32(e + 4);
+    const uint64_t off = get64(e + 8);
+    const size_t len = get32(e + 16);
+    if (inMemory_) {
+        bytes = std::string_view(mem_).substr(size_t(postingsAt_ + off), len);
+    } else {
+        held_.emplace_back(len, '\0');
+        if (!preadAll(fd_, held_.back().data(), len, postingsAt_ + off)) return false;
+        bytes = held_.back();
+    }
+    return skipChecksums || postingChecksum(bytes, trigram) == get32(e + 20);
+}
+
+bool ListIndex::select(const std::vector<uint32_t>& trigrams) {
+    lists_.clear();
+    held_.clear();
+    held_.reserve(trigrams.size());
+    none_ = false;
+    for (uint32_t t : trigrams) {
+        std::string_view b;
+        uint32_t count;
+        if (!postings(t, b, count)) return false;
+        if (count == 0) none_ = true; // a trigram no line holds: no candidates
+        lists_.push_back({b, count});
+    }
+    std::sort(lists_.begin(), lists_.end(), [](const List& a, const List& b) { return a.count < b.count; });
+    return true;
+}
+
+void ListIndex::forEachCandidate(const std::function<bool(uint64_t, uint32_t)>& f) const {
+    if (none_ || lists_.empty()) return;
+    std::vector<Cursor> cs(lists_.size());
+    for (size_t i = 0; i < lists_.size(); ++i)
+        if (!cs[i].init(lists_[i].bytes, lists_[i].count, blocks_) || !cs[i].next()) return;
+    // Leapfrog: every cursor is moved to the largest block any of them is at.
+    uint64_t target = cs[0].cur;
+    for (;;) {
+        size_t agree = 0;
+        for (size_t i = 0; agree < cs.size(); i = (i + 1) % cs.size()) {
+            if (!cs[i].seek(target)) return;
+            if (cs[i].cur > target) {
+                target = cs[i].cur;
+                agree = 1;
+            } else {
+                ++agree;
+            }
+        }
+        // The records of the block that hold every trigram.
+        uint32_t mask = 0xFFFFFFFFu;
+        for (const Cursor& c : cs) mask &= c.mask;
+        if (mask && !f(target, mask)) return;
+        if (!cs[0].next()) return;
+        target = cs[0].cur;
+    }
+}
+
+} // namespace dr

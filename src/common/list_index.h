@@ -1,0 +1,120 @@
+#pragma once
+// The index beside a saved list ("NAME.DR" -> "NAME.DR.idx"): for each
+// trigram of the case-folded record lines, the blocks of records holding it
+// and which of their records do, so that a search reads only the records
+// that hold every trigram of its words and checks them with its own rule.
+// The index only narrows the lines down: every line the search's rule
+// accepts is among the candidates.
+//
+// Lines are folded as the search compares them (common/fold.h: each character
+// decoded from the line's start, folded, written back as UTF-8), and a
+// trigram never spans a field separator or a line end. Records are the
+// non-empty lines after the first (the header), counted from 1, grouped in
+// blocks of kBlockRecords in list order.
+//
+// File: a 72-byte header (magic, version, block size, the list's size and
+// modification time in nanoseconds, record and block counts, directory and
+// postings sizes, then a checksum of the header, directory and block
+// offsets), the directory (one 24-byte entry a trigram, ascending: trigram,
+// block count, postings offset, length, checksum of its postings), the byte
+// offset of each block's first record in the list (plus the list's size),
+// and the postings: for each block holding the trigram, ascending, its
+// number as a LEB128 delta and which of its records hold it (a record's
+// number below 32, or 32 for all; 64 or 96 plus the first of two or three
+// records, then a byte for each other; else 33 and a 32-bit mask); after
+// them the block and end offset of every 64th posting (LEB128 deltas) and the
+// length of those in four bytes, so that a search skips over long lists.
+// Numbers are little-endian. An index whose list stamp differs from the
+// list, or that fails any check, is not used; nothing in it is trusted
+// unchecked.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dr {
+
+inline constexpr const char* kListIndexSuffix = ".idx";
+inline constexpr uint32_t kListIndexVersion = 1;
+inline constexpr uint32_t kBlockRecords = 32;
+// A list with a longer line gets no index (the search cuts such lines).
+inline constexpr size_t kIndexMaxLine = size_t(1) << 20;
+
+std::string ListIndexPath(const std::string& listPath);
+
+// Writes the index of the list at listPath beside it, through the atomic
+// writer. False (why says) when it could not; an index of an older list
+// there is then removed, so none but a matching index ever stays.
+bool WriteListIndex(const std::string& listPath, std::string* why = nullptr);
+
+// Brings the index of `fromList` beside `toList` after the list itself was
+// copied there: only an index that belongs to `fromList`, of a copy of the
+// same size, is copied, and the copy records what `toList` is now (its size
+// and time in nanoseconds). fromModified (seconds, -1 for any) is the time
+// the source had when it was copied: a source replaced since then is not
+// the list that was copied. Otherwise any index beside `toList` is removed.
+// False when none was written.
+bool CopyListIndex(const std::string& fromList, const std::string& toList, int64_t fromModified = -1,
+                   std::string* why = nullptr);
+
+// The trigrams (three bytes of the folded form, as b0 << 16 | b1 << 8 | b2)
+// a line must hold to contain `word` by the search's rule; ascending, each
+// once. Words shorter than three bytes when folded give none.
+std::vector<uint32_t> WordTrigrams(std::string_view word);
+
+// The index of one list, opened for a search.
+class ListIndex {
+public:
+    ListIndex() = default;
+    ListIndex(const ListIndex&) = delete;
+    ListIndex& operator=(const ListIndex&) = delete;
+
+    // Reads and checks the index at indexPath against the list's stamp.
+    bool open(const std::string& indexPath, uint64_t listSize, int64_t listMtimeNs);
+    // The same over the bytes of an index in memory (tests, fuzzing).
+    bool openBytes(std::string bytes, uint64_t listSize, int64_t listMtimeNs);
+
+    uint64_t records() const { return records_; }
+    uint64_t blocks() const { return blocks_; }
+    // Byte range of block b in the list: [start, end).
+    uint64_t blockStart(uint64_t b) const { return offsets_[b]; }
+    uint64_t blockEnd(uint64_t b) const { return offsets_[b + 1]; }
+    uint64_t firstRecordOffset() const { return offsets_.empty() ? 0 : offsets_[0]; }
+
+    // Chooses the posting lists of the trigrams a line must all hold, each
+    // checked whole first: false when one fails (the index is not to be used).
+    bool select(const std::vector<uint32_t>& trigrams);
+    // Calls f(block, records) for each block where some record holds every
+    // selected trigram, ascending, until f returns false; bit i of records
+    // stands for the block's record i.
+    void forEachCandidate(const std::function<bool(uint64_t, uint32_t)>& f) const;
+
+    // Fuzzing reaches the decoders behind the checksums with this set.
+    static inline bool skipChecksums = false;
+
+    ~ListIndex();
+
+private:
+    bool parse();
+    bool postings(uint32_t trigram, std::string_view& bytes, uint32_t& count);
+
+    struct List {
+        std::string_view bytes;
+        uint32_t count;
+    };
+    int fd_ = -1;
+    std::string mem_;      // the whole file when opened from bytes, else the header while opening
+    bool inMemory_ = false;
+    uint64_t records_ = 0, blocks_ = 0, postingsAt_ = 0, postingsBytes_ = 0;
+    std::string dir_;      // directory entries
+    std::vector<uint64_t> offsets_;
+    std::vector<std::string> held_; // posting bytes read for the query
+    std::vector<List> lists_;
+    bool none_ = false;
+};
+
+// A fast checksum of bytes (not cryptographic).
+uint64_t IndexChecksum(const void* data, size_t n, uint64_t seed = 0);
+
+} // namespace dr
