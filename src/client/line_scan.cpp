@@ -15,20 +15,8 @@ namespace dr::client {
 
 namespace {
 
-struct FoldTable {
-    unsigned char up[256];
-    bool term[256];
-    constexpr FoldTable() : up(), term() {
-        for (int c = 0; c < 256; ++c) {
-            up[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-            term[c] = c == '\n' || c == '\r';
-        }
-    }
-};
-constexpr FoldTable kFold;
-
-inline unsigned char up(char c) { return kFold.up[static_cast<unsigned char>(c)]; }
-inline bool isTerm(char c) { return kFold.term[static_cast<unsigned char>(c)]; }
+using detail::isTerm;
+using detail::up;
 
 // Case-folded search of an upper-case ASCII word in [b, e).
 bool containsFolded(const char* b, const char* e, std::string_view w) {
@@ -110,6 +98,22 @@ bool scanPortable(const char* b, const char* e, const unsigned char (&needles)[N
 }
 
 #if DR_SCAN_X86
+// The end of one 64-byte block of a vector scan: hands each candidate byte
+// (bits of r) to `at`, counts the block's line ends (bits of t: a line ends
+// where an end byte is followed by a byte that is none) and moves p on.
+template <class At>
+__attribute__((always_inline)) inline bool endBlock(uint64_t r, uint64_t t, const char*& p, int64_t& lines, At& at) {
+    while (r) {
+        int bit = __builtin_ctzll(r);
+        r &= r - 1;
+        if (!at(p + bit, p, lines)) return false;
+    }
+    uint64_t next = (t >> 1) | (uint64_t(isTerm(p[64])) << 63);
+    lines += __builtin_popcountll(~t & next);
+    p += 64;
+    return true;
+}
+
 template <bool WithPair, size_t N, class At>
 __attribute__((always_inline)) inline bool scanSse2Body(const char* b, const char* e,
                                                         const unsigned char (&needles)[N], const Pair& pair,
@@ -134,14 +138,7 @@ __attribute__((always_inline)) inline bool scanSse2Body(const char* b, const cha
             }
             r |= uint64_t(uint32_t(_mm_movemask_epi8(hit))) << (16 * k);
         }
-        while (r) {
-            int bit = __builtin_ctzll(r);
-            r &= r - 1;
-            if (!at(p + bit, p, lines)) return false;
-        }
-        uint64_t next = (t >> 1) | (uint64_t(isTerm(p[64])) << 63);
-        lines += __builtin_popcountll(~t & next);
-        p += 64;
+        if (!endBlock(r, t, p, lines, at)) return false;
     }
     return scanTail(p, e, needles, lines, at);
 }
@@ -203,14 +200,7 @@ __attribute__((target("avx2,popcnt,bmi"))) bool scanAvx2(const char* b, const ch
             h1 = _mm256_and_si256(h1, _mm256_cmpeq_epi8(_mm256_or_si256(w1, pfold), plo));
         }
         uint64_t r = uint64_t(uint32_t(_mm256_movemask_epi8(h0))) | uint64_t(uint32_t(_mm256_movemask_epi8(h1))) << 32;
-        while (r) {
-            int bit = __builtin_ctzll(r);
-            r &= r - 1;
-            if (!at(p + bit, p, lines)) return false;
-        }
-        uint64_t next = (t >> 1) | (uint64_t(isTerm(p[64])) << 63);
-        lines += __builtin_popcountll(~t & next);
-        p += 64;
+        if (!endBlock(r, t, p, lines, at)) return false;
     }
     return scanTail(p, e, needles, lines, at);
 }

@@ -21,6 +21,24 @@ ScanIsa BestScanIsa();
 
 inline bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
+namespace detail {
+// The search's byte fold (ASCII letters upper-cased) and line ends, by table:
+// the inner loops look a byte up once.
+struct FoldTable {
+    unsigned char up[256];
+    bool term[256];
+    constexpr FoldTable() : up(), term() {
+        for (int c = 0; c < 256; ++c) {
+            up[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+            term[c] = c == '\n' || c == '\r';
+        }
+    }
+};
+inline constexpr FoldTable kFold;
+inline unsigned char up(char c) { return kFold.up[static_cast<unsigned char>(c)]; }
+inline bool isTerm(char c) { return kFold.term[static_cast<unsigned char>(c)]; }
+} // namespace detail
+
 // Non-empty lines ending in [b, e): bytes that are no line end followed by
 // one. The byte at e must be readable.
 int64_t CountLineEnds(const char* b, const char* e);

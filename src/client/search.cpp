@@ -31,20 +31,8 @@ namespace {
 constexpr size_t kFlushAt = size_t(1) << 20;
 constexpr int64_t kProgressEvery = 37;
 
-struct FoldTable {
-    unsigned char up[256];
-    bool term[256];
-    constexpr FoldTable() : up(), term() {
-        for (int c = 0; c < 256; ++c) {
-            up[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-            term[c] = c == '\n' || c == '\r';
-        }
-    }
-};
-constexpr FoldTable kFold;
-
-inline unsigned char up(char c) { return kFold.up[static_cast<unsigned char>(c)]; }
-inline bool isTerm(char c) { return kFold.term[static_cast<unsigned char>(c)]; }
+using detail::isTerm;
+using detail::up;
 
 void debugLog(const std::string& line) { appLog().log(line, 0); }
 

@@ -272,7 +272,9 @@ TEST_F(IndexedSearchTest, PassReadsOnlyCandidateBlocks) {
     std::vector<int64_t> numbers;
     pass.header = [&](std::string_view h) { header = h; };
     pass.line = [&](std::string_view l, int64_t n) {
-        if (l.find("kangaroo") != std::string_view::npos) EXPECT_EQ(n, 1235);
+        if (l.find("kangaroo") != std::string_view::npos) {
+            EXPECT_EQ(n, 1235);
+        }
         numbers.push_back(n);
         return true;
     };
