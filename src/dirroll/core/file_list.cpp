@@ -1,7 +1,5 @@
 #include "dirroll/core/file_list.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -9,47 +7,9 @@
 
 namespace dr::roll {
 
-namespace detail {
-namespace {
-constexpr size_t kHuge = size_t(2) << 20;
-size_t roundHuge(size_t n) { return (n + kHuge - 1) / kHuge * kHuge; }
-} // namespace
-
-void* bigAlloc(size_t bytes) {
-    if (bytes < kHuge) return ::operator new(bytes);
-    // Map a little more and trim, so the buffer starts on a huge-page boundary.
-    const size_t want = roundHuge(bytes);
-    char* raw = static_cast<char*>(::mmap(nullptr, want + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    if (raw == MAP_FAILED) throw std::bad_alloc();
-    char* p = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(raw) + kHuge - 1) & ~(uintptr_t(kHuge) - 1));
-    if (p > raw) ::munmap(raw, static_cast<size_t>(p - raw));
-    const size_t tail = static_cast<size_t>(raw + want + kHuge - (p + want));
-    if (tail) ::munmap(p + want, tail);
-#ifdef MADV_HUGEPAGE
-    ::madvise(p, want, MADV_HUGEPAGE);
-#endif
-    return p;
-}
-
-// Gives the pages of a part of a big buffer back; they read as zeros after.
-static void bigRelease(void* p, size_t bytes) noexcept {
-    // Whole pages inside [p, p + bytes) go back to the system; the range stays mapped.
-    const uintptr_t page = 4096;
-    const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
-    const uintptr_t b = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
-    if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
-}
-
-void bigFree(void* p, size_t bytes) noexcept {
-    if (!p) return;
-    if (bytes < kHuge) ::operator delete(p);
-    else ::munmap(p, roundHuge(bytes));
-}
-} // namespace detail
-
 namespace {
 detail::Block newBlock(size_t bytes) {
-    return detail::Block(static_cast<char*>(detail::bigAlloc(bytes)), detail::BlockFree{bytes});
+    return detail::Block(static_cast<char*>(bigAlloc(bytes)), detail::BlockFree{bytes});
 }
 } // namespace
 
@@ -435,7 +395,7 @@ void FileList::appendRows(FileList& other) {
         const uint32_t idx = other.order_[i];
         inOrder = inOrder && idx == i;
         if (inOrder && i - released == kStep) {
-            detail::bigRelease(other.rows_.data() + released, kStep * sizeof(Row));
+            bigRelease(other.rows_.data() + released, kStep * sizeof(Row));
             released = i;
         }
         Row r = other.rows_[idx];
@@ -640,8 +600,8 @@ inline uint64_t textWord(std::string_view s, size_t at) {
 // Scratch memory for a sort, left uninitialised (the system hands it out zeroed).
 template <class T> class Scratch {
 public:
-    explicit Scratch(size_t n) : p_(static_cast<T*>(detail::bigAlloc(std::max<size_t>(n, 1) * sizeof(T)))), n_(std::max<size_t>(n, 1)) {}
-    ~Scratch() { detail::bigFree(p_, n_ * sizeof(T)); }
+    explicit Scratch(size_t n) : p_(static_cast<T*>(bigAlloc(std::max<size_t>(n, 1) * sizeof(T)))), n_(std::max<size_t>(n, 1)) {}
+    ~Scratch() { bigFree(p_, n_ * sizeof(T)); }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
     T* data() { return p_; }

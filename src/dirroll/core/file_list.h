@@ -12,13 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/big_memory.h"
+
 namespace dr::roll {
 
 namespace detail {
-// Large buffers come straight from the system in huge pages where it offers
-// them: millions of rows would otherwise cost a page fault per 4 KiB.
-void* bigAlloc(size_t bytes);
-void bigFree(void* p, size_t bytes) noexcept;
 
 template <class T> struct BigAlloc {
     using value_type = T;
