@@ -408,10 +408,11 @@ struct ScannedFile {
     uint32_t nameOff = 0, nameLen = 0;
     bool examined = false;   // its status could be read
     bool badName = false;    // left out: the name holds a line break or character 31
-    bool hasCreated = false;
     uint64_t size = 0;
     DateTime modified;
-    std::time_t created = 0, accessed = 0;
+    // With the extra columns: the Created and Accessed texts in FolderScan::names,
+    // made by the thread that examined the file.
+    uint32_t createdOff = 0, createdLen = 0, accessedOff = 0, accessedLen = 0;
     uint32_t uid = 0;
     int32_t tag = -1;        // its MP3 fields in FolderScan::tags
 };
@@ -447,9 +448,6 @@ void scanFolder(const std::string& folder, const std::string& dir, const std::st
             f.size = st->size;
             f.modified = DateTime::fromTimeT(st->modified, true);
             f.uid = st->uid;
-            f.hasCreated = st->hasCreated;
-            f.created = st->created;
-            f.accessed = st->accessed;
         } else {
             f.modified = DateTime{1899, 12, 30, 0, 0, 0};
         }
@@ -459,6 +457,14 @@ void scanFolder(const std::string& folder, const std::string& dir, const std::st
         f.nameLen = static_cast<uint32_t>(name.size());
         out.names.append(name);
         f.badName = badName(name);
+        if (f.examined && !f.badName && rules.extraInfo) {
+            f.createdOff = static_cast<uint32_t>(out.names.size());
+            AppendCreatedText(out.names, st->hasCreated, st->created);
+            f.createdLen = static_cast<uint32_t>(out.names.size()) - f.createdOff;
+            f.accessedOff = static_cast<uint32_t>(out.names.size());
+            AppendAccessedText(out.names, st->accessed);
+            f.accessedLen = static_cast<uint32_t>(out.names.size()) - f.accessedOff;
+        }
         if (!f.badName && rules.extraInfo && isMp3Type(name)) {
             path.assign(dir);
             path.append(name);
@@ -610,7 +616,6 @@ FolderEnd addFolderRows(MainModel& m, const std::string& dir, const FolderScan& 
     }
     const bool colours = fileTypeTable().anyColour;
     int64_t added = 0;
-    std::string created, accessed;
     const Mp3Tag none;
     for (const ScannedFile& f : scan.files) {
         std::string_view name(scan.names.data() + f.nameOff, f.nameLen);
@@ -625,12 +630,8 @@ FolderEnd addFolderRows(MainModel& m, const std::string& dir, const FolderScan& 
         facts.modified = f.modified;
         if (f.examined) facts.owner = owners.of(f.uid);
         if (extraInfo) {
-            created.clear();
-            accessed.clear();
-            if (f.examined) {
-                created = CreatedText(f.hasCreated, f.created);
-                accessed = AccessedText(f.accessed);
-            }
+            std::string_view created(scan.names.data() + f.createdOff, f.createdLen);
+            std::string_view accessed(scan.names.data() + f.accessedOff, f.accessedLen);
             const Mp3Tag& t = f.tag >= 0 ? scan.tags[static_cast<size_t>(f.tag)] : none;
             ExtraTexts x{created, accessed, t.artist, t.title, t.album};
             addRow(m, dir, name, facts, colours ? DisplayColourOf(name) : 0, &x);
