@@ -433,6 +433,8 @@ struct FolderScan {
     }
 };
 
+std::string withSlash(const std::string& folder) { return folder.back() == '/' ? folder : folder + "/"; }
+
 // Examines one folder's files: with the names its walk found (one statx-class
 // call per matching file, no second listing) or, for a folder named as it
 // is, by listing it. Touches neither the model nor the host, so any thread
@@ -512,11 +514,13 @@ void scanFolder(const std::string& folder, const std::string& dir, const std::st
 
 // The folders of a run, examined ahead by helper threads while the engine's
 // thread turns them into rows, in the list's order. Helpers keep at most
-// kAhead folders ready, so a halt stops them promptly and memory stays small.
+// kAhead folders ready, and no more of them than kAheadNames bytes of walked
+// names (folders of thousands of files come together), so a halt stops them
+// promptly and memory stays small.
 class FolderPipeline {
 public:
     struct Job {
-        std::string folder, dir;
+        std::string folder;          // its text with a '/' is made where needed, not kept per folder
         bool skip = false;           // no scan: the engine's thread handles it
         bool walked = false;
         std::string_view names;
@@ -551,6 +555,9 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             done = std::move(results_[i]);
             consumed_ = i + 1;
+            // A folder the engine's thread listed itself may not have been taken yet: no helper need.
+            if (i < next_) aheadNames_ -= jobs_[i].names.size();
+            else next_ = i + 1;
         }
         workCv_.notify_all();
     }
@@ -567,20 +574,27 @@ public:
 
 private:
     static constexpr size_t kAhead = 128;
+    static constexpr size_t kAheadNames = size_t(1) << 20;
 
     void run(size_t i, FolderScan& out) {
         const Job& j = jobs_[i];
         if (j.skip) return;
-        scanFolder(j.folder, j.dir, j.walked ? &j.names : nullptr, rules_, out, stopFlag_);
+        scanFolder(j.folder, withSlash(j.folder), j.walked ? &j.names : nullptr, rules_, out, stopFlag_);
+    }
+    // Room for the next folder: within kAhead folders and kAheadNames bytes,
+    // but always the one the engine's thread waits for.
+    bool roomAhead() const {
+        return next_ < consumed_ + kAhead && (next_ == consumed_ || aheadNames_ < kAheadNames);
     }
     void work() {
         for (;;) {
             size_t i;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                workCv_.wait(lock, [&] { return stop_ || next_ >= jobs_.size() || next_ < consumed_ + kAhead; });
+                workCv_.wait(lock, [&] { return stop_ || next_ >= jobs_.size() || roomAhead(); });
                 if (stop_ || next_ >= jobs_.size()) return;
                 i = next_++;
+                aheadNames_ += jobs_[i].names.size();
             }
             auto r = std::make_unique<FolderScan>();
             run(i, *r);
@@ -601,6 +615,7 @@ private:
     std::mutex mutex_;
     std::condition_variable workCv_, readyCv_;
     size_t next_ = 0, consumed_ = 0;
+    size_t aheadNames_ = 0;   // walked names of the folders taken and not yet released
     bool stop_ = false;
     std::atomic<bool> stopFlag_{false};
     std::vector<std::thread> threads_;
@@ -653,8 +668,6 @@ bool leftOutFolder(const std::string& dir) {
     WriteLogLine("Folder left out of the list (its name holds a line break or character 31): " + printable(dir), 0);
     return true;
 }
-
-std::string withSlash(const std::string& folder) { return folder.back() == '/' ? folder : folder + "/"; }
 
 FolderEnd listFolder(MainModel& m, const std::string& folder, const ScanRules& rules, OwnerNames& owners,
                      const std::function<bool()>& askHalt) {
@@ -736,7 +749,6 @@ bool BuildListing(MainModel& m, const ListingInput& in) {
         // Empty, badly named or without patterns: the engine's thread deals with it as it comes.
         j.skip = j.folder.empty() || table.empty() || badName(withSlash(j.folder));
         if (j.skip) continue;
-        j.dir = withSlash(j.folder);
         if (ids[k] != WalkedFiles::kNone) {
             j.walked = true;
             j.names = walked.names(ids[k]);
@@ -762,7 +774,7 @@ bool BuildListing(MainModel& m, const ListingInput& in) {
             const std::string folder = k < m.lstAllPaths.size() ? m.lstAllPaths[k] : job.folder;
             end = listFolder(m, folder, rules, owners, askHalt);
         } else {
-            end = addFolderRows(m, job.dir, pipeline.take(k), rules.extraInfo, owners, askHalt);
+            end = addFolderRows(m, withSlash(job.folder), pipeline.take(k), rules.extraInfo, owners, askHalt);
         }
         pipeline.release(k);
         if (ids[k] != WalkedFiles::kNone) walked.releaseBefore(ids[k]);
