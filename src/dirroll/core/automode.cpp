@@ -111,7 +111,8 @@ private:
 
 } // namespace
 
-AutomodeResult RunAutomode(const std::string& argument, MainModel& owner, const std::string& copyFolder) {
+AutomodeResult RunAutomode(const std::string& argument, MainModel& owner, const std::string& copyFolder,
+                           bool keepRows) {
     UnattendedHost unattended(host());
     HostScope scope(&unattended);
     cLog& log = appLog();
@@ -167,7 +168,10 @@ AutomodeResult RunAutomode(const std::string& argument, MainModel& owner, const 
 
     res.files = static_cast<int64_t>(owner.files.size());
     std::string why;
-    if (!SaveListViewToDATFile(owner.files, paths.list, &why)) {
+    auto freeRows = [&] {
+        if (!keepRows) owner.files.clear();
+    };
+    if (!SaveListViewToDATFile(owner.files, paths.list, &why, freeRows)) {
         // On a full disk the log may not be written either: stderr says it too.
         log.log("An error occurred printing to file " + paths.list + " Err = " + why);
         host().notice("could not write the list " + paths.list + ": " + why);

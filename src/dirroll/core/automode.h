@@ -36,8 +36,12 @@ struct AutomodeResult {
 // extra information without pictures, writes the saved list and, when
 // copyFolder is not empty, copies it there. Every step is logged. No box is
 // ever shown: boxes go to the log with their default answer, while captions,
-// progress and pending events still reach the current host.
-AutomodeResult RunAutomode(const std::string& argument, MainModel& owner, const std::string& copyFolder);
+// progress and pending events still reach the current host. Without
+// keepRows the owner's rows are freed once written, before the list's index
+// is built, so the two never take memory at once (for a run that ends the
+// program).
+AutomodeResult RunAutomode(const std::string& argument, MainModel& owner, const std::string& copyFolder,
+                           bool keepRows = true);
 
 // "STATS" figures: elapsed as hh:mm:ss and the rate as a plain decimal number.
 std::string FormatElapsed(int64_t seconds);

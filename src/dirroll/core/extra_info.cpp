@@ -62,8 +62,35 @@ const char* const kTagLabels[5] = {"Title    = ", "Artist   = ", "Album    = ", 
 constexpr int kTagOffsets[5] = {3, 33, 63, 93, 97};
 constexpr int kTagLengths[5] = {30, 30, 30, 4, 30};
 
-std::string dateTimeText(std::time_t t) { return formatDate(DateTime::fromTimeT(t), "yyyy-mm-dd hh:mm:ss"); }
-std::string dateText(std::time_t t) { return formatDate(DateTime::fromTimeT(t), "yyyy-mm-dd"); }
+// "yyyy-mm-dd[ hh:mm:ss]" as formatDate writes it, digit by digit where every
+// part has its fixed width (any real file time); formatDate itself otherwise.
+void appendDateText(std::string& out, std::time_t when, bool withTime) {
+    const DateTime t = DateTime::fromTimeT(when);
+    auto fits = [](int v) { return v >= 0 && v <= 99; };
+    if (t.year < 0 || t.year > 9999 || !fits(t.month) || !fits(t.day) || !fits(t.hour) || !fits(t.minute) ||
+        !fits(t.second)) {
+        out += formatDate(t, withTime ? "yyyy-mm-dd hh:mm:ss" : "yyyy-mm-dd");
+        return;
+    }
+    char b[19];
+    auto two = [](char* p, int v) {
+        p[0] = static_cast<char>('0' + v / 10);
+        p[1] = static_cast<char>('0' + v % 10);
+    };
+    two(b, t.year / 100);
+    two(b + 2, t.year % 100);
+    b[4] = '-';
+    two(b + 5, t.month);
+    b[7] = '-';
+    two(b + 8, t.day);
+    b[10] = ' ';
+    two(b + 11, t.hour);
+    b[13] = ':';
+    two(b + 14, t.minute);
+    b[16] = ':';
+    two(b + 17, t.second);
+    out.append(b, withTime ? 19 : 10);
+}
 
 bool isPictureType(std::string_view type) {
     return type == "JPG" || type == "JPEG" || type == "GIF" || type == "BMP";
@@ -144,11 +171,23 @@ std::optional<std::string> ReadPictureSize(const std::string& path) {
            formatNumber(s->height, "###,###") + "\r\n";
 }
 
-std::string CreatedText(bool hasCreated, std::time_t created) {
-    return hasCreated ? dateTimeText(created) : std::string();
+void AppendCreatedText(std::string& out, bool hasCreated, std::time_t created) {
+    if (hasCreated) appendDateText(out, created, true);
 }
 
-std::string AccessedText(std::time_t accessed) { return dateText(accessed); }
+void AppendAccessedText(std::string& out, std::time_t accessed) { appendDateText(out, accessed, false); }
+
+std::string CreatedText(bool hasCreated, std::time_t created) {
+    std::string s;
+    AppendCreatedText(s, hasCreated, created);
+    return s;
+}
+
+std::string AccessedText(std::time_t accessed) {
+    std::string s;
+    AppendAccessedText(s, accessed);
+    return s;
+}
 
 void SetExtraInfoHeaders(FileList& files, bool withPictures) {
     files.headers[Width] = "Width";

@@ -38,6 +38,10 @@ std::optional<std::string> ReadPictureSize(const std::string& path);
 // birth time) and the Accessed text ("yyyy-mm-dd") of a file's times.
 std::string CreatedText(bool hasCreated, std::time_t created);
 std::string AccessedText(std::time_t accessed);
+// The same texts appended to out: the scan makes them for every file on its
+// helper threads, without a string each.
+void AppendCreatedText(std::string& out, bool hasCreated, std::time_t created);
+void AppendAccessedText(std::string& out, std::time_t accessed);
 // The headers the pass gives its columns; without pictures their columns are hidden.
 void SetExtraInfoHeaders(FileList& files, bool withPictures);
 

@@ -408,10 +408,11 @@ struct ScannedFile {
     uint32_t nameOff = 0, nameLen = 0;
     bool examined = false;   // its status could be read
     bool badName = false;    // left out: the name holds a line break or character 31
-    bool hasCreated = false;
     uint64_t size = 0;
     DateTime modified;
-    std::time_t created = 0, accessed = 0;
+    // With the extra columns: the Created and Accessed texts in FolderScan::names,
+    // made by the thread that examined the file.
+    uint32_t createdOff = 0, createdLen = 0, accessedOff = 0, accessedLen = 0;
     uint32_t uid = 0;
     int32_t tag = -1;        // its MP3 fields in FolderScan::tags
 };
@@ -432,6 +433,8 @@ struct FolderScan {
     }
 };
 
+std::string withSlash(const std::string& folder) { return folder.back() == '/' ? folder : folder + "/"; }
+
 // Examines one folder's files: with the names its walk found (one statx-class
 // call per matching file, no second listing) or, for a folder named as it
 // is, by listing it. Touches neither the model nor the host, so any thread
@@ -447,9 +450,6 @@ void scanFolder(const std::string& folder, const std::string& dir, const std::st
             f.size = st->size;
             f.modified = DateTime::fromTimeT(st->modified, true);
             f.uid = st->uid;
-            f.hasCreated = st->hasCreated;
-            f.created = st->created;
-            f.accessed = st->accessed;
         } else {
             f.modified = DateTime{1899, 12, 30, 0, 0, 0};
         }
@@ -459,6 +459,14 @@ void scanFolder(const std::string& folder, const std::string& dir, const std::st
         f.nameLen = static_cast<uint32_t>(name.size());
         out.names.append(name);
         f.badName = badName(name);
+        if (f.examined && !f.badName && rules.extraInfo) {
+            f.createdOff = static_cast<uint32_t>(out.names.size());
+            AppendCreatedText(out.names, st->hasCreated, st->created);
+            f.createdLen = static_cast<uint32_t>(out.names.size()) - f.createdOff;
+            f.accessedOff = static_cast<uint32_t>(out.names.size());
+            AppendAccessedText(out.names, st->accessed);
+            f.accessedLen = static_cast<uint32_t>(out.names.size()) - f.accessedOff;
+        }
         if (!f.badName && rules.extraInfo && isMp3Type(name)) {
             path.assign(dir);
             path.append(name);
@@ -506,11 +514,13 @@ void scanFolder(const std::string& folder, const std::string& dir, const std::st
 
 // The folders of a run, examined ahead by helper threads while the engine's
 // thread turns them into rows, in the list's order. Helpers keep at most
-// kAhead folders ready, so a halt stops them promptly and memory stays small.
+// kAhead folders ready, and no more of them than kAheadNames bytes of walked
+// names (folders of thousands of files come together), so a halt stops them
+// promptly and memory stays small.
 class FolderPipeline {
 public:
     struct Job {
-        std::string folder, dir;
+        std::string folder;          // its text with a '/' is made where needed, not kept per folder
         bool skip = false;           // no scan: the engine's thread handles it
         bool walked = false;
         std::string_view names;
@@ -545,6 +555,9 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             done = std::move(results_[i]);
             consumed_ = i + 1;
+            // A folder the engine's thread listed itself may not have been taken yet: no helper need.
+            if (i < next_) aheadNames_ -= jobs_[i].names.size();
+            else next_ = i + 1;
         }
         workCv_.notify_all();
     }
@@ -561,20 +574,27 @@ public:
 
 private:
     static constexpr size_t kAhead = 128;
+    static constexpr size_t kAheadNames = size_t(1) << 20;
 
     void run(size_t i, FolderScan& out) {
         const Job& j = jobs_[i];
         if (j.skip) return;
-        scanFolder(j.folder, j.dir, j.walked ? &j.names : nullptr, rules_, out, stopFlag_);
+        scanFolder(j.folder, withSlash(j.folder), j.walked ? &j.names : nullptr, rules_, out, stopFlag_);
+    }
+    // Room for the next folder: within kAhead folders and kAheadNames bytes,
+    // but always the one the engine's thread waits for.
+    bool roomAhead() const {
+        return next_ < consumed_ + kAhead && (next_ == consumed_ || aheadNames_ < kAheadNames);
     }
     void work() {
         for (;;) {
             size_t i;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                workCv_.wait(lock, [&] { return stop_ || next_ >= jobs_.size() || next_ < consumed_ + kAhead; });
+                workCv_.wait(lock, [&] { return stop_ || next_ >= jobs_.size() || roomAhead(); });
                 if (stop_ || next_ >= jobs_.size()) return;
                 i = next_++;
+                aheadNames_ += jobs_[i].names.size();
             }
             auto r = std::make_unique<FolderScan>();
             run(i, *r);
@@ -595,6 +615,7 @@ private:
     std::mutex mutex_;
     std::condition_variable workCv_, readyCv_;
     size_t next_ = 0, consumed_ = 0;
+    size_t aheadNames_ = 0;   // walked names of the folders taken and not yet released
     bool stop_ = false;
     std::atomic<bool> stopFlag_{false};
     std::vector<std::thread> threads_;
@@ -610,7 +631,6 @@ FolderEnd addFolderRows(MainModel& m, const std::string& dir, const FolderScan& 
     }
     const bool colours = fileTypeTable().anyColour;
     int64_t added = 0;
-    std::string created, accessed;
     const Mp3Tag none;
     for (const ScannedFile& f : scan.files) {
         std::string_view name(scan.names.data() + f.nameOff, f.nameLen);
@@ -625,12 +645,8 @@ FolderEnd addFolderRows(MainModel& m, const std::string& dir, const FolderScan& 
         facts.modified = f.modified;
         if (f.examined) facts.owner = owners.of(f.uid);
         if (extraInfo) {
-            created.clear();
-            accessed.clear();
-            if (f.examined) {
-                created = CreatedText(f.hasCreated, f.created);
-                accessed = AccessedText(f.accessed);
-            }
+            std::string_view created(scan.names.data() + f.createdOff, f.createdLen);
+            std::string_view accessed(scan.names.data() + f.accessedOff, f.accessedLen);
             const Mp3Tag& t = f.tag >= 0 ? scan.tags[static_cast<size_t>(f.tag)] : none;
             ExtraTexts x{created, accessed, t.artist, t.title, t.album};
             addRow(m, dir, name, facts, colours ? DisplayColourOf(name) : 0, &x);
@@ -652,8 +668,6 @@ bool leftOutFolder(const std::string& dir) {
     WriteLogLine("Folder left out of the list (its name holds a line break or character 31): " + printable(dir), 0);
     return true;
 }
-
-std::string withSlash(const std::string& folder) { return folder.back() == '/' ? folder : folder + "/"; }
 
 FolderEnd listFolder(MainModel& m, const std::string& folder, const ScanRules& rules, OwnerNames& owners,
                      const std::function<bool()>& askHalt) {
@@ -735,7 +749,6 @@ bool BuildListing(MainModel& m, const ListingInput& in) {
         // Empty, badly named or without patterns: the engine's thread deals with it as it comes.
         j.skip = j.folder.empty() || table.empty() || badName(withSlash(j.folder));
         if (j.skip) continue;
-        j.dir = withSlash(j.folder);
         if (ids[k] != WalkedFiles::kNone) {
             j.walked = true;
             j.names = walked.names(ids[k]);
@@ -761,7 +774,7 @@ bool BuildListing(MainModel& m, const ListingInput& in) {
             const std::string folder = k < m.lstAllPaths.size() ? m.lstAllPaths[k] : job.folder;
             end = listFolder(m, folder, rules, owners, askHalt);
         } else {
-            end = addFolderRows(m, job.dir, pipeline.take(k), rules.extraInfo, owners, askHalt);
+            end = addFolderRows(m, withSlash(job.folder), pipeline.take(k), rules.extraInfo, owners, askHalt);
         }
         pipeline.release(k);
         if (ids[k] != WalkedFiles::kNone) walked.releaseBefore(ids[k]);

@@ -43,6 +43,11 @@ std::string SavedListHeader(const DateTime& t) {
 }
 
 bool SaveListViewToDATFile(const FileList& files, const std::string& path, std::string* why) {
+    return SaveListViewToDATFile(files, path, why, {});
+}
+
+bool SaveListViewToDATFile(const FileList& files, const std::string& path, std::string* why,
+                           const std::function<void()>& beforeIndex) {
     AtomicFile out;
     if (!out.open(ResolveOnDisk(path))) {
         WriteLogLine("An error occurred printing to file " + path + " Err = " + out.error(), 0);
@@ -84,6 +89,7 @@ bool SaveListViewToDATFile(const FileList& files, const std::string& path, std::
         if (why) *why = out.error();
         return false;
     }
+    if (beforeIndex) beforeIndex();
     // The index beside it serves the client's searches; a list without one
     // is searched whole, so a failure here fails nothing.
     if (std::string e; !WriteListIndex(ResolveOnDisk(path), &e))

@@ -1,6 +1,7 @@
 #pragma once
 // Saved file lists (.DR): a ";DR" header line, then one record a line of 14
 // fields, each followed by character 31.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,10 @@ std::string SavedListHeader(const DateTime& t);
 // True when the whole list is in place; false leaves any old file untouched.
 // `why` receives the reason of a failure.
 bool SaveListViewToDATFile(const FileList& files, const std::string& path, std::string* why = nullptr);
+// The same, calling beforeIndex once the list is in place and before its
+// index is built from the file (a caller done with the rows frees them there).
+bool SaveListViewToDATFile(const FileList& files, const std::string& path, std::string* why,
+                           const std::function<void()>& beforeIndex);
 
 enum class LoadResult { NotAList, Loaded, Partial };
 // Replaces the rows of w.files with the file's records, sets the totals and the

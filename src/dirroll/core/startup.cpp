@@ -61,7 +61,7 @@ int runUnattended(const StartInfo& info, const std::function<int()>& serverWindo
     MainModel owner;
     owner.unattended = true;
     if (info.mode == StartMode::Server) return RunServerHeadless(owner);
-    return RunAutomode(info.commandLine, owner, "").status;
+    return RunAutomode(info.commandLine, owner, "", false).status;
 }
 
 std::vector<std::string> DefaultIniLines(const ScreenTwips& screen) {

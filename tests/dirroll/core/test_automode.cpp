@@ -136,6 +136,31 @@ TEST_F(AutomodeTest, TheListIsTheSameWhetherTheScanOrThePassFillsTheExtraColumns
     }
 }
 
+// A run that ends the program frees its rows before the index is built:
+// the list, its index, the count and the log are those of a run that keeps them.
+TEST_F(AutomodeTest, ARunThatFreesItsRowsWritesTheSameListAndIndex) {
+    profile("Documents.pro");
+    AutomodeResult kept = RunAutomode("Documents", owner, "");
+    ASSERT_EQ(kept.status, kExitOk);
+    EXPECT_EQ(owner.files.size(), 3u);
+    const std::string list = env.read("Documents.DR");
+    const Lines log = logMessages(env);
+    MainModel freed;
+    AutomodeResult r = RunAutomode("Documents", freed, "", false);
+    ASSERT_EQ(r.status, kExitOk);
+    EXPECT_EQ(r.files, kept.files);
+    EXPECT_TRUE(freed.files.empty());
+    EXPECT_EQ(env.read("Documents.DR"), list);
+    Lines after = logMessages(env);
+    ASSERT_EQ(after.size(), 2 * log.size());
+    EXPECT_EQ(Lines(after.begin() + static_cast<long>(log.size()), after.end()), log);
+    struct stat st {};
+    ASSERT_EQ(::stat(env.path("Documents.DR").c_str(), &st), 0);
+    dr::ListIndex idx;
+    EXPECT_TRUE(idx.open(dr::ListIndexPath(env.path("Documents.DR")), uint64_t(st.st_size),
+                         int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec));
+}
+
 TEST_F(AutomodeTest, ProfilePathArgumentsWriteTheListBesideTheProfile) {
     struct Case {
         const char* onDisk;

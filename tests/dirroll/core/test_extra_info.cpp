@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/format.h"
 #include "dirroll/core/extra_info.h"
 #include "dirroll/core/main_model.h"
 #include "platform/platform.h"
@@ -123,6 +124,27 @@ TEST(TagValue, TakesElevenCharactersAfterTheWordUpToTheLineEnd) {
     // Only a word that starts a line is a label.
     EXPECT_EQ(TagValue("Title    = Artist Y\r\nArtist   = Z\r\n", "Artist"), "Z");
     EXPECT_EQ(TagValue("Title    = Artist Y\r\n", "Artist"), "");
+}
+
+// The scan writes these texts digit by digit; they must read as formatDate
+// writes them, down to the times whose year has no four digits.
+TEST(DateTexts, ReadAsFormatDateWritesThem) {
+    const std::time_t times[] = {0,           -1,          86399,       951782400,    1700000000,
+                                 253402300799, 253402300800, -62135596800, -62167219200, -62198755200,
+                                 drtest::kTestNow.toTimeT(), 32503680000 * 3, -30000000000, 1234567890};
+    for (std::time_t t : times) {
+        const dr::DateTime d = dr::DateTime::fromTimeT(t);
+        EXPECT_EQ(CreatedText(true, t), dr::formatDate(d, "yyyy-mm-dd hh:mm:ss")) << t;
+        EXPECT_EQ(AccessedText(t), dr::formatDate(d, "yyyy-mm-dd")) << t;
+        std::string appended = "x";
+        AppendCreatedText(appended, true, t);
+        AppendAccessedText(appended, t);
+        EXPECT_EQ(appended, "x" + CreatedText(true, t) + AccessedText(t)) << t;
+    }
+    EXPECT_EQ(CreatedText(false, 1700000000), "");
+    std::string none = "x";
+    AppendCreatedText(none, false, 1700000000);
+    EXPECT_EQ(none, "x");
 }
 
 TEST_F(ExtraInfoTest, PictureSizesComeFromTheHeaders) {

@@ -581,6 +581,9 @@ protected:
             }
         }
         env.write("t/d5/bad\nname.txt", "x", kDay, later);
+        // A folder the engine's thread leaves out itself, between folders the helpers examine.
+        env.write("t/d6/bad\nfolder/left.txt", "x", kDay, later);
+        env.write("t/d6/bad\nfolder/sub/below.txt", "x", kDay, later);
         env.write("t/skip/hidden.txt", "x", kDay, later);
         env.write("t/d7/ancient.txt", "x", DateTime{1990, 1, 1, 0, 0, 0}, later);
     }
@@ -623,6 +626,7 @@ TEST_F(ScanEquivalenceTest, EveryThreadCountGivesTheRowsOfAOneThreadScanAndItsSe
     const std::vector<std::string> reference = snapshot(logFrom);
     ASSERT_GT(reference.size(), 300u);
     EXPECT_NE(reference.back().find("bad?name.txt"), std::string::npos);
+    EXPECT_NE(reference.back().find("bad?folder/"), std::string::npos);
     auto count = [&](const std::string& text) {
         return std::count_if(reference.begin(), reference.end(),
                              [&](const std::string& l) { return l.find(text) != std::string::npos; });
