@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <unordered_map>
 
@@ -183,46 +184,69 @@ constexpr unsigned char kAllRecords = 32, kMaskFollows = 33, kTwoRecords = 64, k
 // Every so many postings of a list, a skip: the block and where the next posting starts.
 constexpr uint32_t kSkipEvery = 64;
 
-void putMask(std::string& o, uint32_t mask) {
-    const int n = __builtin_popcount(mask);
-    if (mask == 0xFFFFFFFFu) {
-        o.push_back(char(kAllRecords));
-    } else if (n == 1) {
-        o.push_back(char(__builtin_ctz(mask)));
-    } else if (n <= 3) {
-        o.push_back(char((n == 2 ? kTwoRecords : kThreeRecords) + __builtin_ctz(mask)));
-        for (mask &= mask - 1; mask; mask &= mask - 1) o.push_back(char(__builtin_ctz(mask)));
-    } else {
-        o.push_back(char(kMaskFollows));
-        for (int i = 0; i < 4; ++i) o.push_back(char(mask >> (8 * i)));
+// Bytes of a posting list being written: room is made ahead so that a
+// posting (at most a 5-byte number and 5 bytes of records) is stored in place.
+struct PostBytes {
+    std::string s;
+    size_t n = 0;
+    char* room() {
+        if (s.size() - n < 16) s.resize(std::max<size_t>(64, s.size() * 2));
+        return s.data() + n;
     }
-}
+    // Appends a posting: the block delta and the records.
+    void put(uint32_t delta, uint32_t mask) {
+        char* o = room();
+        char* const o0 = o;
+        while (delta >= 0x80) {
+            *o++ = char(delta | 0x80);
+            delta >>= 7;
+        }
+        *o++ = char(delta);
+        const uint32_t r1 = mask & (mask - 1), r2 = r1 & (r1 - 1), r3 = r2 & (r2 - 1);
+        if (mask == 0xFFFFFFFFu) {
+            *o++ = char(kAllRecords);
+        } else if (r1 == 0) {
+            *o++ = char(__builtin_ctz(mask));
+        } else if (r3 == 0) {
+            *o++ = char((r2 == 0 ? kTwoRecords : kThreeRecords) + __builtin_ctz(mask));
+            *o++ = char(__builtin_ctz(r1));
+            if (r2) *o++ = char(__builtin_ctz(r2));
+        } else {
+            *o++ = char(kMaskFollows);
+            for (int i = 0; i < 4; ++i) *o++ = char(mask >> (8 * i));
+        }
+        n += size_t(o - o0);
+    }
+    // The bytes written, as a string.
+    std::string& done() {
+        s.resize(n);
+        return s;
+    }
+};
 
 // The index being built: for each trigram, its posting list.
 class Builder {
-    // Per trigram: the last block (from 1) that holds it, the records of that
-    // block holding it, and its posting list (0: none yet).
+    // Per trigram in the order first met (its dense number): the last block
+    // (from 1) that holds it and the records of that block holding it. Dense
+    // numbers keep the working set small: a list holds some thousands of
+    // trigrams, and a table over all 2^24 of them costs a cache and TLB miss
+    // at every step.
     struct Slot {
-        uint32_t last = 0, list = 0, mask = 0;
+        uint32_t last = 0, mask = 0;
     };
     // A posting list: its bytes, the block of its last posting (from 1), its length.
     struct List {
-        std::string bytes;
+        PostBytes bytes;
         uint32_t prevBlock = 0, count = 0;
         std::vector<uint32_t> skips; // block and end offset of every kSkipEvery-th posting
     };
+    // Trigram -> dense number + 1, in pages of 256 by the first two bytes.
+    struct Page {
+        uint32_t id[256];
+    };
 
 public:
-    // A large list gets a table of every trigram, zeroed by calloc (pages
-    // never touched cost nothing); a small one a hash map.
-    explicit Builder(uint64_t listSize) {
-        if (listSize >= (uint64_t(4) << 20)) {
-            slot_ = static_cast<Slot*>(std::calloc(kTrigramSpace, sizeof(Slot)));
-            if (!slot_) throw std::bad_alloc();
-        }
-        lists_.emplace_back();
-    }
-    ~Builder() { std::free(slot_); }
+    explicit Builder(uint64_t) : pages_(size_t(1) << 16) {}
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
 
@@ -242,7 +266,7 @@ public:
         // types, owners repeat) holds the same trigrams: they get this
         // record's bit without being found again.
         fields_.clear();
-        slots_.clear();
+        ids_.clear();
         for (const char* p = b;;) {
             const char* q = static_cast<const char*>(std::memchr(p, 0x1F, size_t(e - p)));
             if (!q) q = e;
@@ -252,7 +276,7 @@ public:
         }
         for (size_t k = 0; k < fields_.size(); ++k) {
             Field& f = fields_[k];
-            f.from = f.to = uint32_t(slots_.size());
+            f.from = f.to = uint32_t(ids_.size());
             if (f.e - f.s < 3) {
                 if (f.e == f.s) continue;
                 // A short field may still fold to three bytes or more.
@@ -264,19 +288,19 @@ public:
                 const Field& pf = prevFields_[k];
                 if (pf.e - pf.s == f.e - f.s && std::memcmp(prev_ + pf.s, b + f.s, f.e - f.s) == 0) {
                     for (uint32_t i = pf.from; i < pf.to; ++i) {
-                        prevSlots_[i]->mask |= bit_;
-                        slots_.push_back(prevSlots_[i]);
+                        slots_[prevIds_[i]].mask |= bit_;
+                        ids_.push_back(prevIds_[i]);
                     }
-                    f.to = uint32_t(slots_.size());
+                    f.to = uint32_t(ids_.size());
                     continue;
                 }
             }
             addField(b + f.s, b + f.e);
-            f.to = uint32_t(slots_.size());
+            f.to = uint32_t(ids_.size());
         }
         prev_ = b;
         prevFields_.swap(fields_);
-        prevSlots_.swap(slots_);
+        prevIds_.swap(ids_);
     }
 
     // The file's bytes.
@@ -290,11 +314,14 @@ public:
         dir.clear();
         posts.clear();
         uint64_t at = 0;
-        std::sort(used_.begin(), used_.end());
-        for (uint32_t t : used_) {
-            List& l = lists_[slotOf(t).list];
+        std::vector<uint32_t> order(trigramOf_.size());
+        for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return trigramOf_[x] < trigramOf_[y]; });
+        for (uint32_t id : order) {
+            const uint32_t t = trigramOf_[id];
+            List& l = lists_[id];
             appendSkips(l);
-            const std::string& bytes = l.bytes;
+            const std::string& bytes = l.bytes.s;
             put32(dir, t);
             put32(dir, l.count);
             put64(dir, at);
@@ -313,8 +340,21 @@ public:
 private:
     struct Field {
         uint32_t s, e;      // bytes of the line
-        uint32_t from, to;  // its trigrams' slots in slots_
+        uint32_t from, to;  // its trigrams' numbers in ids_
     };
+
+    uint32_t idOf(uint32_t t) {
+        std::unique_ptr<Page>& pg = pages_[t >> 8];
+        if (!pg) pg.reset(new Page{});
+        uint32_t& r = pg->id[t & 0xFF];
+        if (!r) {
+            trigramOf_.push_back(t);
+            slots_.emplace_back();
+            lists_.emplace_back();
+            r = uint32_t(trigramOf_.size());
+        }
+        return r - 1;
+    }
 
     void addField(const char* b, const char* e) {
         const unsigned char* f = reinterpret_cast<const unsigned char*>(b);
@@ -331,20 +371,16 @@ private:
         uint32_t t = uint32_t(up[f[0]]) << 8 | up[f[1]];
         for (size_t i = 2; i < n; ++i) {
             t = (t << 8 | up[f[i]]) & 0xFFFFFF;
-            Slot& s = slotOf(t);
+            const uint32_t id = idOf(t);
+            Slot& s = slots_[id];
             if (s.last == block_) {
                 s.mask |= bit_;
             } else {
-                if (!s.list) {
-                    s.list = uint32_t(lists_.size());
-                    lists_.emplace_back();
-                    used_.push_back(t);
-                }
                 s.last = block_;
                 s.mask = bit_;
-                touched_.push_back(&s);
+                touched_.push_back(id);
             }
-            slots_.push_back(&s);
+            ids_.push_back(id);
         }
     }
 
@@ -353,15 +389,15 @@ private:
         // A block's last record may not fill it: "all" means all it has.
         const uint32_t n = uint32_t(records_ - uint64_t(block_ ? block_ - 1 : 0) * kBlockRecords);
         const uint32_t all = n >= 32 ? 0xFFFFFFFFu : (uint32_t(1) << n) - 1;
-        for (Slot* s : touched_) {
-            List& l = lists_[s->list];
+        for (uint32_t id : touched_) {
+            const uint32_t mask = slots_[id].mask;
+            List& l = lists_[id];
             // Blocks are numbered from 0 in the file; block_ counts from 1.
-            putVarint(l.bytes, l.count ? block_ - l.prevBlock : block_ - 1);
-            putMask(l.bytes, s->mask == all ? 0xFFFFFFFFu : s->mask);
+            l.bytes.put(l.count ? block_ - l.prevBlock : block_ - 1, mask == all ? 0xFFFFFFFFu : mask);
             l.prevBlock = block_;
             if (++l.count % kSkipEvery == 0) {
                 l.skips.push_back(block_ - 1);
-                l.skips.push_back(uint32_t(l.bytes.size()));
+                l.skips.push_back(uint32_t(l.bytes.n));
             }
         }
         touched_.clear();
@@ -370,31 +406,30 @@ private:
     // After the postings: the skips as LEB128 deltas, then their length in
     // four bytes, so a search can jump over long stretches of a list.
     static void appendSkips(List& l) {
-        const size_t start = l.bytes.size();
+        std::string& bytes = l.bytes.done();
+        const size_t start = bytes.size();
         uint32_t block = 0, offset = 0;
         for (size_t i = 0; i + 1 < l.skips.size(); i += 2) {
-            putVarint(l.bytes, l.skips[i] - block);
-            putVarint(l.bytes, l.skips[i + 1] - offset);
+            putVarint(bytes, l.skips[i] - block);
+            putVarint(bytes, l.skips[i + 1] - offset);
             block = l.skips[i];
             offset = l.skips[i + 1];
         }
-        const uint32_t n = uint32_t(l.bytes.size() - start);
-        for (int i = 0; i < 4; ++i) l.bytes.push_back(char(n >> (8 * i)));
+        const uint32_t n = uint32_t(bytes.size() - start);
+        for (int i = 0; i < 4; ++i) bytes.push_back(char(n >> (8 * i)));
         std::vector<uint32_t>().swap(l.skips);
     }
 
-    Slot& slotOf(uint32_t t) { return slot_ ? slot_[t] : small_[t]; }
-
-    Slot* slot_ = nullptr;
-    std::unordered_map<uint32_t, Slot> small_;
+    std::vector<std::unique_ptr<Page>> pages_;
+    std::vector<uint32_t> trigramOf_;        // by dense number
+    std::vector<Slot> slots_;
     std::vector<List> lists_;
-    std::vector<uint32_t> used_;
-    std::vector<Slot*> touched_;             // trigrams of the current block
+    std::vector<uint32_t> touched_;          // trigrams of the current block
     std::vector<uint64_t> offsets_;
     uint64_t records_ = 0;
     uint32_t block_ = 0, bit_ = 0;
     std::vector<Field> fields_, prevFields_;
-    std::vector<Slot*> slots_, prevSlots_;  // each field's trigrams, this record and the previous
+    std::vector<uint32_t> ids_, prevIds_;    // each field's trigrams, this record and the previous
     const char* prev_ = nullptr;
     std::string folded_;
 };
@@ -832,26 +867,28 @@ void ListIndex::forEachCandidate(const std::function<bool(uint64_t, uint32_t)>& 
     if (none_ || lists_.empty()) return;
     std::vector<Cursor> cs(lists_.size());
     for (size_t i = 0; i < lists_.size(); ++i)
-        if (!cs[i].init(lists_[i].bytes, lists_[i].count, blocks_) || !cs[i].next()) return;
-    // Leapfrog: every cursor is moved to the largest block any of them is at.
-    uint64_t target = cs[0].cur;
+        if (!cs[i].init(lists_[i].bytes, lists_[i].count, blocks_)) return;
+    // The rarest list leads; the others, rarest first, are moved to its block.
+    // A block one of them lacks moves the lead past it, and the records are
+    // narrowed as each list agrees, so most blocks are ruled out by the first
+    // few lists.
+    Cursor& lead = cs[0];
+    if (!lead.next()) return;
     for (;;) {
-        size_t agree = 0;
-        for (size_t i = 0; agree < cs.size(); i = (i + 1) % cs.size()) {
-            if (!cs[i].seek(target)) return;
-            if (cs[i].cur > target) {
-                target = cs[i].cur;
-                agree = 1;
-            } else {
-                ++agree;
+        const uint64_t b = lead.cur;
+        uint32_t mask = lead.mask;
+        uint64_t ahead = b;
+        for (size_t i = 1; i < cs.size() && mask; ++i) {
+            if (!cs[i].seek(b)) return;
+            if (cs[i].cur != b) {
+                ahead = cs[i].cur;
+                mask = 0;
+                break;
             }
+            mask &= cs[i].mask;
         }
-        // The records of the block that hold every trigram.
-        uint32_t mask = 0xFFFFFFFFu;
-        for (const Cursor& c : cs) mask &= c.mask;
-        if (mask && !f(target, mask)) return;
-        if (!cs[0].next()) return;
-        target = cs[0].cur;
+        if (mask && !f(b, mask)) return;
+        if (ahead > b ? !lead.seek(ahead) : !lead.next()) return;
     }
 }
 
