@@ -597,6 +597,16 @@ struct Cursor {
     // False at the end or at anything malformed.
     bool next() {
         if (left == 0) return false;
+        // Most postings: a one-byte delta and one record or all of them.
+        if (!first && e - p >= 2 && p[0] != 0 && p[0] < 0x80 && p[1] <= kAllRecords) {
+            const uint64_t n = cur + p[0];
+            if (n >= blocks) return false;
+            mask = p[1] == kAllRecords ? 0xFFFFFFFFu : uint32_t(1) << p[1];
+            p += 2;
+            cur = n;
+            --left;
+            return true;
+        }
         uint64_t v = 0;
         int shift = 0;
         for (;;) {
@@ -758,9 +768,9 @@ bool ListIndex::open(const std::string& indexPath, uint64_t listSize, int64_t li
     if (h.trigrams > kTrigramSpace || h.blocks >= size / 8 || h.postingsBytes > size) return false;
     const uint64_t meta = h.trigrams * kEntrySize + (h.blocks + 1) * 8;
     if (kHeaderSize + meta + h.postingsBytes != size) return false;
-    mem_.assign(head, kHeaderSize);
-    mem_.resize(size_t(kHeaderSize + meta));
-    if (!preadAll(fd_, mem_.data() + kHeaderSize, size_t(meta), kHeaderSize)) return false;
+    meta_.reset(new char[size_t(kHeaderSize + meta)]);
+    std::memcpy(meta_.get(), head, kHeaderSize);
+    if (!preadAll(fd_, meta_.get() + kHeaderSize, size_t(meta), kHeaderSize)) return false;
     inMemory_ = false;
     return parse();
 }
@@ -778,30 +788,30 @@ bool ListIndex::openBytes(std::string bytes, uint64_t listSize, int64_t listMtim
 }
 
 bool ListIndex::parse() {
+    const char* base = inMemory_ ? mem_.data() : meta_.get();
     Header h;
-    parseHeader(mem_.data(), h);
+    parseHeader(base, h);
     if (h.blockRecords != kBlockRecords) return false;
     // Every block but the last is full, the last holds at least one record.
     if (h.blocks != (h.records + kBlockRecords - 1) / kBlockRecords) return false;
     const size_t dirAt = kHeaderSize, offAt = dirAt + size_t(h.trigrams) * kEntrySize;
     const size_t offEnd = offAt + size_t(h.blocks + 1) * 8;
-    std::string_view all(mem_);
+    std::string_view all(base, offEnd);
     if (metaChecksum(all.substr(0, 64), all.substr(dirAt, offAt - dirAt), all.substr(offAt, offEnd - offAt)) !=
         h.checksum && !skipChecksums)
         return false;
-    offsets_.resize(size_t(h.blocks + 1));
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(offsets_.data(), mem_.data() + offAt, offsets_.size() * 8);
-    } else {
-        for (size_t i = 0; i <= h.blocks; ++i) offsets_[i] = get64(mem_.data() + offAt + 8 * i);
-    }
+    offs_ = base + offAt;
     // Each block holds at least a byte a record; the last ends at the list's end.
-    for (size_t i = 1; i <= h.blocks; ++i)
-        if (offsets_[i] <= offsets_[i - 1]) return false;
-    if (offsets_.back() != h.listSize) return false;
+    uint64_t prevOff = offsetAt(0);
+    for (size_t i = 1; i <= h.blocks; ++i) {
+        const uint64_t o = offsetAt(i);
+        if (o <= prevOff) return false;
+        prevOff = o;
+    }
+    if (prevOff != h.listSize) return false;
     uint32_t prev = 0;
     for (uint64_t i = 0; i < h.trigrams; ++i) {
-        const char* e = mem_.data() + dirAt + kEntrySize * i;
+        const char* e = base + dirAt + kEntrySize * i;
         uint32_t t = get32(e), count = get32(e + 4);
         uint64_t off = get64(e + 8), len = get32(e + 16);
         if (t >= kTrigramSpace || (i > 0 && t <= prev)) return false;
@@ -809,16 +819,22 @@ bool ListIndex::parse() {
             return false;
         prev = t;
     }
-    dir_.assign(mem_, dirAt, offAt - dirAt);
+    dir_ = all.substr(dirAt, offAt - dirAt);
     records_ = h.records;
     blocks_ = h.blocks;
     postingsAt_ = offEnd;
     postingsBytes_ = h.postingsBytes;
-    if (!inMemory_) {
-        mem_.clear();
-        mem_.shrink_to_fit();
-    }
     return true;
+}
+
+uint64_t ListIndex::offsetAt(uint64_t i) const {
+    const char* p = offs_ + 8 * i;
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    return get64(p);
 }
 
 bool ListIndex::postings(uint32_t trigram, std::string_view& bytes, uint32_t& count) {
@@ -840,9 +856,9 @@ bool ListIndex::postings(uint32_t trigram, std::string_view& bytes, uint32_t& co
     if (inMemory_) {
         bytes = std::string_view(mem_).substr(size_t(postingsAt_ + off), len);
     } else {
-        held_.emplace_back(len, '\0');
-        if (!preadAll(fd_, held_.back().data(), len, postingsAt_ + off)) return false;
-        bytes = held_.back();
+        held_.emplace_back(new char[len]);
+        if (!preadAll(fd_, held_.back().get(), len, postingsAt_ + off)) return false;
+        bytes = std::string_view(held_.back().get(), len);
     }
     return skipChecksums || postingChecksum(bytes, trigram) == get32(e + 20);
 }
@@ -860,6 +876,15 @@ bool ListIndex::select(const std::vector<uint32_t>& trigrams) {
         lists_.push_back({b, count});
     }
     std::sort(lists_.begin(), lists_.end(), [](const List& a, const List& b) { return a.count < b.count; });
+    // Trigrams that always come together ("REP", "EPO" of a word) have the
+    // same list: walking it once is enough.
+    size_t n = 0;
+    for (size_t i = 0; i < lists_.size(); ++i) {
+        bool dup = false;
+        for (size_t j = 0; j < n && !dup; ++j) dup = lists_[j].count == lists_[i].count && lists_[j].bytes == lists_[i].bytes;
+        if (!dup) lists_[n++] = lists_[i];
+    }
+    lists_.resize(n);
     return true;
 }
 
