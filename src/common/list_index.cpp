@@ -490,8 +490,10 @@ bool buildIndex(const std::string& listPath, std::string* why) {
         // Whole lines up to the last line end; at the end of the file, all.
         size_t p = 0;
         while (p < have) {
-            size_t q = p;
-            while (q < have && !isTerm(buf[q])) ++q;
+            // The line's end: a LF, or a CR before it (rare in a list).
+            const char* lf = static_cast<const char*>(std::memchr(buf.data() + p, '\n', have - p));
+            size_t q = lf ? size_t(lf - buf.data()) : have;
+            if (const void* cr = std::memchr(buf.data() + p, '\r', q - p)) q = size_t(static_cast<const char*>(cr) - buf.data());
             if (q == have && !eof) break;
             if (q - p > kIndexMaxLine) {
                 tooLong = true;
