@@ -187,15 +187,27 @@ constexpr uint32_t kSkipEvery = 64;
 // Bytes of a posting list being written: room is made ahead so that a
 // posting (at most a 5-byte number and 5 bytes of records) is stored in place.
 struct PostBytes {
-    std::string s;
-    size_t n = 0;
-    char* room() {
-        if (s.size() - n < 16) s.resize(std::max<size_t>(64, s.size() * 2));
-        return s.data() + n;
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    // Grown with realloc: a large buffer is moved by remapping, never
+    // zeroed or copied byte by byte.
+    std::unique_ptr<char, Free> p;
+    size_t n = 0, cap = 0;
+    char* room(size_t want) {
+        if (cap - n < want) {
+            const size_t c = std::max<size_t>(64, std::max(cap * 2, n + want));
+            char* q = static_cast<char*>(std::realloc(p.get(), c));
+            if (!q) throw std::bad_alloc();
+            p.release();
+            p.reset(q);
+            cap = c;
+        }
+        return p.get() + n;
     }
     // Appends a posting: the block delta and the records.
     void put(uint32_t delta, uint32_t mask) {
-        char* o = room();
+        char* o = room(16);
         char* const o0 = o;
         while (delta >= 0x80) {
             *o++ = char(delta | 0x80);
@@ -217,11 +229,11 @@ struct PostBytes {
         }
         n += size_t(o - o0);
     }
-    // The bytes written, as a string.
-    std::string& done() {
-        s.resize(n);
-        return s;
+    void append(const std::string& s) {
+        std::memcpy(room(s.size()), s.data(), s.size());
+        n += s.size();
     }
+    std::string_view view() const { return {p.get(), n}; }
 };
 
 // The index being built: for each trigram, its posting list.
@@ -304,7 +316,7 @@ public:
     }
 
     // The file's bytes.
-    void finish(Header& h, std::string& head, std::string& dir, std::string& offs, std::vector<const std::string*>& posts) {
+    void finish(Header& h, std::string& head, std::string& dir, std::string& offs, std::vector<std::string_view>& posts) {
         endBlock();
         h.records = records_;
         h.blocks = offsets_.size();
@@ -321,14 +333,14 @@ public:
             const uint32_t t = trigramOf_[id];
             List& l = lists_[id];
             appendSkips(l);
-            const std::string& bytes = l.bytes.s;
+            const std::string_view bytes = l.bytes.view();
             put32(dir, t);
             put32(dir, l.count);
             put64(dir, at);
             put32(dir, uint32_t(bytes.size()));
             put32(dir, postingChecksum(bytes, t));
             at += bytes.size();
-            posts.push_back(&bytes);
+            posts.push_back(bytes);
         }
         h.trigrams = dir.size() / kEntrySize;
         h.postingsBytes = at;
@@ -406,17 +418,17 @@ private:
     // After the postings: the skips as LEB128 deltas, then their length in
     // four bytes, so a search can jump over long stretches of a list.
     static void appendSkips(List& l) {
-        std::string& bytes = l.bytes.done();
-        const size_t start = bytes.size();
+        std::string tail;
         uint32_t block = 0, offset = 0;
         for (size_t i = 0; i + 1 < l.skips.size(); i += 2) {
-            putVarint(bytes, l.skips[i] - block);
-            putVarint(bytes, l.skips[i + 1] - offset);
+            putVarint(tail, l.skips[i] - block);
+            putVarint(tail, l.skips[i + 1] - offset);
             block = l.skips[i];
             offset = l.skips[i + 1];
         }
-        const uint32_t n = uint32_t(bytes.size() - start);
-        for (int i = 0; i < 4; ++i) bytes.push_back(char(n >> (8 * i)));
+        const uint32_t n = uint32_t(tail.size());
+        for (int i = 0; i < 4; ++i) tail.push_back(char(n >> (8 * i)));
+        l.bytes.append(tail);
         std::vector<uint32_t>().swap(l.skips);
     }
 
@@ -446,7 +458,7 @@ void removeIndex(const std::string& listPath) {
 }
 
 bool writeIndexFile(const std::string& path, const std::string& head, const std::string& dir, const std::string& offs,
-                    const std::vector<const std::string*>& posts, std::string* why) {
+                    const std::vector<std::string_view>& posts, std::string* why) {
     AtomicFile out;
     AtomicFile::Options o;
     o.replaceLink = true; // a link planted at the index's name is replaced, never written through
@@ -454,7 +466,7 @@ bool writeIndexFile(const std::string& path, const std::string& head, const std:
     out.write(head);
     out.write(dir);
     out.write(offs);
-    for (const std::string* p : posts) out.write(*p);
+    for (std::string_view p : posts) out.write(p);
     if (!out.commit()) return fail(why, out.error());
     return true;
 }
@@ -523,7 +535,7 @@ bool buildIndex(const std::string& listPath, std::string* why) {
     if (tooLong) return fail(why, "a line of " + listPath + " is too long for an index");
     if (!same) return fail(why, listPath + " changed while it was read");
     std::string head, dir, offs;
-    std::vector<const std::string*> posts;
+    std::vector<std::string_view> posts;
     builder.finish(h, head, dir, offs, posts);
     return writeIndexFile(ListIndexPath(listPath), head, dir, offs, posts, why);
 }
