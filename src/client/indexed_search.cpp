@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "client/record.h"
 #include "client/search.h"
@@ -85,8 +86,10 @@ bool RunIndexedPass(const std::string& listPath, const std::vector<std::string>&
         size_t p = 0, n = buf.size();
         uint32_t bit = 1;
         while (p < n && records) {
-            size_t q = p;
-            while (q < n && !isTerm(buf[q])) ++q;
+            // The line's end: a LF, or a CR before it (rare in a list).
+            const char* lf = static_cast<const char*>(std::memchr(buf.data() + p, '\n', n - p));
+            size_t q = lf ? size_t(lf - buf.data()) : n;
+            if (const void* cr = std::memchr(buf.data() + p, '\r', q - p)) q = size_t(static_cast<const char*>(cr) - buf.data());
             if (q > p) {
                 ++number;
                 const bool wanted = records & bit;

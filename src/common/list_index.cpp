@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <unordered_map>
 
@@ -183,46 +184,81 @@ constexpr unsigned char kAllRecords = 32, kMaskFollows = 33, kTwoRecords = 64, k
 // Every so many postings of a list, a skip: the block and where the next posting starts.
 constexpr uint32_t kSkipEvery = 64;
 
-void putMask(std::string& o, uint32_t mask) {
-    const int n = __builtin_popcount(mask);
-    if (mask == 0xFFFFFFFFu) {
-        o.push_back(char(kAllRecords));
-    } else if (n == 1) {
-        o.push_back(char(__builtin_ctz(mask)));
-    } else if (n <= 3) {
-        o.push_back(char((n == 2 ? kTwoRecords : kThreeRecords) + __builtin_ctz(mask)));
-        for (mask &= mask - 1; mask; mask &= mask - 1) o.push_back(char(__builtin_ctz(mask)));
-    } else {
-        o.push_back(char(kMaskFollows));
-        for (int i = 0; i < 4; ++i) o.push_back(char(mask >> (8 * i)));
+// Bytes of a posting list being written: room is made ahead so that a
+// posting (at most a 5-byte number and 5 bytes of records) is stored in place.
+struct PostBytes {
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    // Grown with realloc: a large buffer is moved by remapping, never
+    // zeroed or copied byte by byte.
+    std::unique_ptr<char, Free> p;
+    size_t n = 0, cap = 0;
+    char* room(size_t want) {
+        if (cap - n < want) {
+            const size_t c = std::max<size_t>(64, std::max(cap * 2, n + want));
+            char* q = static_cast<char*>(std::realloc(p.get(), c));
+            if (!q) throw std::bad_alloc();
+            p.release();
+            p.reset(q);
+            cap = c;
+        }
+        return p.get() + n;
     }
-}
+    // Appends a posting: the block delta and the records.
+    void put(uint32_t delta, uint32_t mask) {
+        char* o = room(16);
+        char* const o0 = o;
+        while (delta >= 0x80) {
+            *o++ = char(delta | 0x80);
+            delta >>= 7;
+        }
+        *o++ = char(delta);
+        const uint32_t r1 = mask & (mask - 1), r2 = r1 & (r1 - 1), r3 = r2 & (r2 - 1);
+        if (mask == 0xFFFFFFFFu) {
+            *o++ = char(kAllRecords);
+        } else if (r1 == 0) {
+            *o++ = char(__builtin_ctz(mask));
+        } else if (r3 == 0) {
+            *o++ = char((r2 == 0 ? kTwoRecords : kThreeRecords) + __builtin_ctz(mask));
+            *o++ = char(__builtin_ctz(r1));
+            if (r2) *o++ = char(__builtin_ctz(r2));
+        } else {
+            *o++ = char(kMaskFollows);
+            for (int i = 0; i < 4; ++i) *o++ = char(mask >> (8 * i));
+        }
+        n += size_t(o - o0);
+    }
+    void append(const std::string& s) {
+        std::memcpy(room(s.size()), s.data(), s.size());
+        n += s.size();
+    }
+    std::string_view view() const { return {p.get(), n}; }
+};
 
 // The index being built: for each trigram, its posting list.
 class Builder {
-    // Per trigram: the last block (from 1) that holds it, the records of that
-    // block holding it, and its posting list (0: none yet).
+    // Per trigram in the order first met (its dense number): the last block
+    // (from 1) that holds it and the records of that block holding it. Dense
+    // numbers keep the working set small: a list holds some thousands of
+    // trigrams, and a table over all 2^24 of them costs a cache and TLB miss
+    // at every step.
     struct Slot {
-        uint32_t last = 0, list = 0, mask = 0;
+        uint32_t last = 0, mask = 0;
     };
     // A posting list: its bytes, the block of its last posting (from 1), its length.
     struct List {
-        std::string bytes;
+        PostBytes bytes;
         uint32_t prevBlock = 0, count = 0;
         std::vector<uint32_t> skips; // block and end offset of every kSkipEvery-th posting
     };
+    // Trigram -> dense number + 1, in pages of 256 by the first two bytes.
+    struct Page {
+        uint32_t id[256];
+    };
 
 public:
-    // A large list gets a table of every trigram, zeroed by calloc (pages
-    // never touched cost nothing); a small one a hash map.
-    explicit Builder(uint64_t listSize) {
-        if (listSize >= (uint64_t(4) << 20)) {
-            slot_ = static_cast<Slot*>(std::calloc(kTrigramSpace, sizeof(Slot)));
-            if (!slot_) throw std::bad_alloc();
-        }
-        lists_.emplace_back();
-    }
-    ~Builder() { std::free(slot_); }
+    explicit Builder(uint64_t) : pages_(size_t(1) << 16) {}
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
 
@@ -242,7 +278,7 @@ public:
         // types, owners repeat) holds the same trigrams: they get this
         // record's bit without being found again.
         fields_.clear();
-        slots_.clear();
+        ids_.clear();
         for (const char* p = b;;) {
             const char* q = static_cast<const char*>(std::memchr(p, 0x1F, size_t(e - p)));
             if (!q) q = e;
@@ -252,7 +288,7 @@ public:
         }
         for (size_t k = 0; k < fields_.size(); ++k) {
             Field& f = fields_[k];
-            f.from = f.to = uint32_t(slots_.size());
+            f.from = f.to = uint32_t(ids_.size());
             if (f.e - f.s < 3) {
                 if (f.e == f.s) continue;
                 // A short field may still fold to three bytes or more.
@@ -264,23 +300,23 @@ public:
                 const Field& pf = prevFields_[k];
                 if (pf.e - pf.s == f.e - f.s && std::memcmp(prev_ + pf.s, b + f.s, f.e - f.s) == 0) {
                     for (uint32_t i = pf.from; i < pf.to; ++i) {
-                        prevSlots_[i]->mask |= bit_;
-                        slots_.push_back(prevSlots_[i]);
+                        slots_[prevIds_[i]].mask |= bit_;
+                        ids_.push_back(prevIds_[i]);
                     }
-                    f.to = uint32_t(slots_.size());
+                    f.to = uint32_t(ids_.size());
                     continue;
                 }
             }
             addField(b + f.s, b + f.e);
-            f.to = uint32_t(slots_.size());
+            f.to = uint32_t(ids_.size());
         }
         prev_ = b;
         prevFields_.swap(fields_);
-        prevSlots_.swap(slots_);
+        prevIds_.swap(ids_);
     }
 
     // The file's bytes.
-    void finish(Header& h, std::string& head, std::string& dir, std::string& offs, std::vector<const std::string*>& posts) {
+    void finish(Header& h, std::string& head, std::string& dir, std::string& offs, std::vector<std::string_view>& posts) {
         endBlock();
         h.records = records_;
         h.blocks = offsets_.size();
@@ -290,18 +326,21 @@ public:
         dir.clear();
         posts.clear();
         uint64_t at = 0;
-        std::sort(used_.begin(), used_.end());
-        for (uint32_t t : used_) {
-            List& l = lists_[slotOf(t).list];
+        std::vector<uint32_t> order(trigramOf_.size());
+        for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return trigramOf_[x] < trigramOf_[y]; });
+        for (uint32_t id : order) {
+            const uint32_t t = trigramOf_[id];
+            List& l = lists_[id];
             appendSkips(l);
-            const std::string& bytes = l.bytes;
+            const std::string_view bytes = l.bytes.view();
             put32(dir, t);
             put32(dir, l.count);
             put64(dir, at);
             put32(dir, uint32_t(bytes.size()));
             put32(dir, postingChecksum(bytes, t));
             at += bytes.size();
-            posts.push_back(&bytes);
+            posts.push_back(bytes);
         }
         h.trigrams = dir.size() / kEntrySize;
         h.postingsBytes = at;
@@ -313,8 +352,21 @@ public:
 private:
     struct Field {
         uint32_t s, e;      // bytes of the line
-        uint32_t from, to;  // its trigrams' slots in slots_
+        uint32_t from, to;  // its trigrams' numbers in ids_
     };
+
+    uint32_t idOf(uint32_t t) {
+        std::unique_ptr<Page>& pg = pages_[t >> 8];
+        if (!pg) pg.reset(new Page{});
+        uint32_t& r = pg->id[t & 0xFF];
+        if (!r) {
+            trigramOf_.push_back(t);
+            slots_.emplace_back();
+            lists_.emplace_back();
+            r = uint32_t(trigramOf_.size());
+        }
+        return r - 1;
+    }
 
     void addField(const char* b, const char* e) {
         const unsigned char* f = reinterpret_cast<const unsigned char*>(b);
@@ -331,20 +383,16 @@ private:
         uint32_t t = uint32_t(up[f[0]]) << 8 | up[f[1]];
         for (size_t i = 2; i < n; ++i) {
             t = (t << 8 | up[f[i]]) & 0xFFFFFF;
-            Slot& s = slotOf(t);
+            const uint32_t id = idOf(t);
+            Slot& s = slots_[id];
             if (s.last == block_) {
                 s.mask |= bit_;
             } else {
-                if (!s.list) {
-                    s.list = uint32_t(lists_.size());
-                    lists_.emplace_back();
-                    used_.push_back(t);
-                }
                 s.last = block_;
                 s.mask = bit_;
-                touched_.push_back(&s);
+                touched_.push_back(id);
             }
-            slots_.push_back(&s);
+            ids_.push_back(id);
         }
     }
 
@@ -353,15 +401,15 @@ private:
         // A block's last record may not fill it: "all" means all it has.
         const uint32_t n = uint32_t(records_ - uint64_t(block_ ? block_ - 1 : 0) * kBlockRecords);
         const uint32_t all = n >= 32 ? 0xFFFFFFFFu : (uint32_t(1) << n) - 1;
-        for (Slot* s : touched_) {
-            List& l = lists_[s->list];
+        for (uint32_t id : touched_) {
+            const uint32_t mask = slots_[id].mask;
+            List& l = lists_[id];
             // Blocks are numbered from 0 in the file; block_ counts from 1.
-            putVarint(l.bytes, l.count ? block_ - l.prevBlock : block_ - 1);
-            putMask(l.bytes, s->mask == all ? 0xFFFFFFFFu : s->mask);
+            l.bytes.put(l.count ? block_ - l.prevBlock : block_ - 1, mask == all ? 0xFFFFFFFFu : mask);
             l.prevBlock = block_;
             if (++l.count % kSkipEvery == 0) {
                 l.skips.push_back(block_ - 1);
-                l.skips.push_back(uint32_t(l.bytes.size()));
+                l.skips.push_back(uint32_t(l.bytes.n));
             }
         }
         touched_.clear();
@@ -370,31 +418,30 @@ private:
     // After the postings: the skips as LEB128 deltas, then their length in
     // four bytes, so a search can jump over long stretches of a list.
     static void appendSkips(List& l) {
-        const size_t start = l.bytes.size();
+        std::string tail;
         uint32_t block = 0, offset = 0;
         for (size_t i = 0; i + 1 < l.skips.size(); i += 2) {
-            putVarint(l.bytes, l.skips[i] - block);
-            putVarint(l.bytes, l.skips[i + 1] - offset);
+            putVarint(tail, l.skips[i] - block);
+            putVarint(tail, l.skips[i + 1] - offset);
             block = l.skips[i];
             offset = l.skips[i + 1];
         }
-        const uint32_t n = uint32_t(l.bytes.size() - start);
-        for (int i = 0; i < 4; ++i) l.bytes.push_back(char(n >> (8 * i)));
+        const uint32_t n = uint32_t(tail.size());
+        for (int i = 0; i < 4; ++i) tail.push_back(char(n >> (8 * i)));
+        l.bytes.append(tail);
         std::vector<uint32_t>().swap(l.skips);
     }
 
-    Slot& slotOf(uint32_t t) { return slot_ ? slot_[t] : small_[t]; }
-
-    Slot* slot_ = nullptr;
-    std::unordered_map<uint32_t, Slot> small_;
+    std::vector<std::unique_ptr<Page>> pages_;
+    std::vector<uint32_t> trigramOf_;        // by dense number
+    std::vector<Slot> slots_;
     std::vector<List> lists_;
-    std::vector<uint32_t> used_;
-    std::vector<Slot*> touched_;             // trigrams of the current block
+    std::vector<uint32_t> touched_;          // trigrams of the current block
     std::vector<uint64_t> offsets_;
     uint64_t records_ = 0;
     uint32_t block_ = 0, bit_ = 0;
     std::vector<Field> fields_, prevFields_;
-    std::vector<Slot*> slots_, prevSlots_;  // each field's trigrams, this record and the previous
+    std::vector<uint32_t> ids_, prevIds_;    // each field's trigrams, this record and the previous
     const char* prev_ = nullptr;
     std::string folded_;
 };
@@ -411,7 +458,7 @@ void removeIndex(const std::string& listPath) {
 }
 
 bool writeIndexFile(const std::string& path, const std::string& head, const std::string& dir, const std::string& offs,
-                    const std::vector<const std::string*>& posts, std::string* why) {
+                    const std::vector<std::string_view>& posts, std::string* why) {
     AtomicFile out;
     AtomicFile::Options o;
     o.replaceLink = true; // a link planted at the index's name is replaced, never written through
@@ -419,7 +466,7 @@ bool writeIndexFile(const std::string& path, const std::string& head, const std:
     out.write(head);
     out.write(dir);
     out.write(offs);
-    for (const std::string* p : posts) out.write(*p);
+    for (std::string_view p : posts) out.write(p);
     if (!out.commit()) return fail(why, out.error());
     return true;
 }
@@ -455,8 +502,10 @@ bool buildIndex(const std::string& listPath, std::string* why) {
         // Whole lines up to the last line end; at the end of the file, all.
         size_t p = 0;
         while (p < have) {
-            size_t q = p;
-            while (q < have && !isTerm(buf[q])) ++q;
+            // The line's end: a LF, or a CR before it (rare in a list).
+            const char* lf = static_cast<const char*>(std::memchr(buf.data() + p, '\n', have - p));
+            size_t q = lf ? size_t(lf - buf.data()) : have;
+            if (const void* cr = std::memchr(buf.data() + p, '\r', q - p)) q = size_t(static_cast<const char*>(cr) - buf.data());
             if (q == have && !eof) break;
             if (q - p > kIndexMaxLine) {
                 tooLong = true;
@@ -486,7 +535,7 @@ bool buildIndex(const std::string& listPath, std::string* why) {
     if (tooLong) return fail(why, "a line of " + listPath + " is too long for an index");
     if (!same) return fail(why, listPath + " changed while it was read");
     std::string head, dir, offs;
-    std::vector<const std::string*> posts;
+    std::vector<std::string_view> posts;
     builder.finish(h, head, dir, offs, posts);
     return writeIndexFile(ListIndexPath(listPath), head, dir, offs, posts, why);
 }
@@ -562,6 +611,16 @@ struct Cursor {
     // False at the end or at anything malformed.
     bool next() {
         if (left == 0) return false;
+        // Most postings: a one-byte delta and one record or all of them.
+        if (!first && e - p >= 2 && p[0] != 0 && p[0] < 0x80 && p[1] <= kAllRecords) {
+            const uint64_t n = cur + p[0];
+            if (n >= blocks) return false;
+            mask = p[1] == kAllRecords ? 0xFFFFFFFFu : uint32_t(1) << p[1];
+            p += 2;
+            cur = n;
+            --left;
+            return true;
+        }
         uint64_t v = 0;
         int shift = 0;
         for (;;) {
@@ -723,9 +782,9 @@ bool ListIndex::open(const std::string& indexPath, uint64_t listSize, int64_t li
     if (h.trigrams > kTrigramSpace || h.blocks >= size / 8 || h.postingsBytes > size) return false;
     const uint64_t meta = h.trigrams * kEntrySize + (h.blocks + 1) * 8;
     if (kHeaderSize + meta + h.postingsBytes != size) return false;
-    mem_.assign(head, kHeaderSize);
-    mem_.resize(size_t(kHeaderSize + meta));
-    if (!preadAll(fd_, mem_.data() + kHeaderSize, size_t(meta), kHeaderSize)) return false;
+    meta_.reset(new char[size_t(kHeaderSize + meta)]);
+    std::memcpy(meta_.get(), head, kHeaderSize);
+    if (!preadAll(fd_, meta_.get() + kHeaderSize, size_t(meta), kHeaderSize)) return false;
     inMemory_ = false;
     return parse();
 }
@@ -743,30 +802,30 @@ bool ListIndex::openBytes(std::string bytes, uint64_t listSize, int64_t listMtim
 }
 
 bool ListIndex::parse() {
+    const char* base = inMemory_ ? mem_.data() : meta_.get();
     Header h;
-    parseHeader(mem_.data(), h);
+    parseHeader(base, h);
     if (h.blockRecords != kBlockRecords) return false;
     // Every block but the last is full, the last holds at least one record.
     if (h.blocks != (h.records + kBlockRecords - 1) / kBlockRecords) return false;
     const size_t dirAt = kHeaderSize, offAt = dirAt + size_t(h.trigrams) * kEntrySize;
     const size_t offEnd = offAt + size_t(h.blocks + 1) * 8;
-    std::string_view all(mem_);
+    std::string_view all(base, offEnd);
     if (metaChecksum(all.substr(0, 64), all.substr(dirAt, offAt - dirAt), all.substr(offAt, offEnd - offAt)) !=
         h.checksum && !skipChecksums)
         return false;
-    offsets_.resize(size_t(h.blocks + 1));
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(offsets_.data(), mem_.data() + offAt, offsets_.size() * 8);
-    } else {
-        for (size_t i = 0; i <= h.blocks; ++i) offsets_[i] = get64(mem_.data() + offAt + 8 * i);
-    }
+    offs_ = base + offAt;
     // Each block holds at least a byte a record; the last ends at the list's end.
-    for (size_t i = 1; i <= h.blocks; ++i)
-        if (offsets_[i] <= offsets_[i - 1]) return false;
-    if (offsets_.back() != h.listSize) return false;
+    uint64_t prevOff = offsetAt(0);
+    for (size_t i = 1; i <= h.blocks; ++i) {
+        const uint64_t o = offsetAt(i);
+        if (o <= prevOff) return false;
+        prevOff = o;
+    }
+    if (prevOff != h.listSize) return false;
     uint32_t prev = 0;
     for (uint64_t i = 0; i < h.trigrams; ++i) {
-        const char* e = mem_.data() + dirAt + kEntrySize * i;
+        const char* e = base + dirAt + kEntrySize * i;
         uint32_t t = get32(e), count = get32(e + 4);
         uint64_t off = get64(e + 8), len = get32(e + 16);
         if (t >= kTrigramSpace || (i > 0 && t <= prev)) return false;
@@ -774,16 +833,22 @@ bool ListIndex::parse() {
             return false;
         prev = t;
     }
-    dir_.assign(mem_, dirAt, offAt - dirAt);
+    dir_ = all.substr(dirAt, offAt - dirAt);
     records_ = h.records;
     blocks_ = h.blocks;
     postingsAt_ = offEnd;
     postingsBytes_ = h.postingsBytes;
-    if (!inMemory_) {
-        mem_.clear();
-        mem_.shrink_to_fit();
-    }
     return true;
+}
+
+uint64_t ListIndex::offsetAt(uint64_t i) const {
+    const char* p = offs_ + 8 * i;
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    return get64(p);
 }
 
 bool ListIndex::postings(uint32_t trigram, std::string_view& bytes, uint32_t& count) {
@@ -805,9 +870,9 @@ bool ListIndex::postings(uint32_t trigram, std::string_view& bytes, uint32_t& co
     if (inMemory_) {
         bytes = std::string_view(mem_).substr(size_t(postingsAt_ + off), len);
     } else {
-        held_.emplace_back(len, '\0');
-        if (!preadAll(fd_, held_.back().data(), len, postingsAt_ + off)) return false;
-        bytes = held_.back();
+        held_.emplace_back(new char[len]);
+        if (!preadAll(fd_, held_.back().get(), len, postingsAt_ + off)) return false;
+        bytes = std::string_view(held_.back().get(), len);
     }
     return skipChecksums || postingChecksum(bytes, trigram) == get32(e + 20);
 }
@@ -825,6 +890,15 @@ bool ListIndex::select(const std::vector<uint32_t>& trigrams) {
         lists_.push_back({b, count});
     }
     std::sort(lists_.begin(), lists_.end(), [](const List& a, const List& b) { return a.count < b.count; });
+    // Trigrams that always come together ("REP", "EPO" of a word) have the
+    // same list: walking it once is enough.
+    size_t n = 0;
+    for (size_t i = 0; i < lists_.size(); ++i) {
+        bool dup = false;
+        for (size_t j = 0; j < n && !dup; ++j) dup = lists_[j].count == lists_[i].count && lists_[j].bytes == lists_[i].bytes;
+        if (!dup) lists_[n++] = lists_[i];
+    }
+    lists_.resize(n);
     return true;
 }
 
@@ -832,26 +906,28 @@ void ListIndex::forEachCandidate(const std::function<bool(uint64_t, uint32_t)>& 
     if (none_ || lists_.empty()) return;
     std::vector<Cursor> cs(lists_.size());
     for (size_t i = 0; i < lists_.size(); ++i)
-        if (!cs[i].init(lists_[i].bytes, lists_[i].count, blocks_) || !cs[i].next()) return;
-    // Leapfrog: every cursor is moved to the largest block any of them is at.
-    uint64_t target = cs[0].cur;
+        if (!cs[i].init(lists_[i].bytes, lists_[i].count, blocks_)) return;
+    // The rarest list leads; the others, rarest first, are moved to its block.
+    // A block one of them lacks moves the lead past it, and the records are
+    // narrowed as each list agrees, so most blocks are ruled out by the first
+    // few lists.
+    Cursor& lead = cs[0];
+    if (!lead.next()) return;
     for (;;) {
-        size_t agree = 0;
-        for (size_t i = 0; agree < cs.size(); i = (i + 1) % cs.size()) {
-            if (!cs[i].seek(target)) return;
-            if (cs[i].cur > target) {
-                target = cs[i].cur;
-                agree = 1;
-            } else {
-                ++agree;
+        const uint64_t b = lead.cur;
+        uint32_t mask = lead.mask;
+        uint64_t ahead = b;
+        for (size_t i = 1; i < cs.size() && mask; ++i) {
+            if (!cs[i].seek(b)) return;
+            if (cs[i].cur != b) {
+                ahead = cs[i].cur;
+                mask = 0;
+                break;
             }
+            mask &= cs[i].mask;
         }
-        // The records of the block that hold every trigram.
-        uint32_t mask = 0xFFFFFFFFu;
-        for (const Cursor& c : cs) mask &= c.mask;
-        if (mask && !f(target, mask)) return;
-        if (!cs[0].next()) return;
-        target = cs[0].cur;
+        if (mask && !f(b, mask)) return;
+        if (ahead > b ? !lead.seek(ahead) : !lead.next()) return;
     }
 }
 

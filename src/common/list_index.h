@@ -29,6 +29,7 @@
 // unchecked.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,9 +79,9 @@ public:
     uint64_t records() const { return records_; }
     uint64_t blocks() const { return blocks_; }
     // Byte range of block b in the list: [start, end).
-    uint64_t blockStart(uint64_t b) const { return offsets_[b]; }
-    uint64_t blockEnd(uint64_t b) const { return offsets_[b + 1]; }
-    uint64_t firstRecordOffset() const { return offsets_.empty() ? 0 : offsets_[0]; }
+    uint64_t blockStart(uint64_t b) const { return offsetAt(b); }
+    uint64_t blockEnd(uint64_t b) const { return offsetAt(b + 1); }
+    uint64_t firstRecordOffset() const { return offs_ ? offsetAt(0) : 0; }
 
     // Chooses the posting lists of the trigrams a line must all hold, each
     // checked whole first: false when one fails (the index is not to be used).
@@ -98,18 +99,20 @@ public:
 private:
     bool parse();
     bool postings(uint32_t trigram, std::string_view& bytes, uint32_t& count);
+    uint64_t offsetAt(uint64_t i) const;
 
     struct List {
         std::string_view bytes;
         uint32_t count;
     };
     int fd_ = -1;
-    std::string mem_;      // the whole file when opened from bytes, else the header while opening
+    std::string mem_;      // the whole file when opened from bytes
+    std::unique_ptr<char[]> meta_; // else header, directory and block offsets, read once (never zeroed first)
     bool inMemory_ = false;
     uint64_t records_ = 0, blocks_ = 0, postingsAt_ = 0, postingsBytes_ = 0;
-    std::string dir_;      // directory entries
-    std::vector<uint64_t> offsets_;
-    std::vector<std::string> held_; // posting bytes read for the query
+    std::string_view dir_; // directory entries
+    const char* offs_ = nullptr; // block offsets, little-endian
+    std::vector<std::unique_ptr<char[]>> held_; // posting bytes read for the query
     std::vector<List> lists_;
     bool none_ = false;
 };
