@@ -8,11 +8,11 @@
 B=${1:-build}
 N=${2:-10000000}
 D=${3:-}
-G="$B/bench/bench_index_gen"
+G="$B/bench/bench_client_gen"
 W="$B/bench/bench_index"
 C="$B/dr-client"
 for p in "$G" "$W" "$C"; do
-  [ -x "$p" ] || { echo "missing $p (build the bench_index_gen, bench_index and dr-client targets)"; exit 1; }
+  [ -x "$p" ] || { echo "missing $p (build the bench_client_gen, bench_index and dr-client targets)"; exit 1; }
 done
 for p in hyperfine plocate plocate-build; do
   command -v $p > /dev/null || [ -x /usr/sbin/$p ] || { echo "missing $p (sh scripts/deps.sh bench)"; exit 1; }
