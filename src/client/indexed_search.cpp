@@ -16,19 +16,6 @@ namespace {
 
 inline bool isTerm(char c) { return c == '\n' || c == '\r'; }
 
-int64_t mtimeNs(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
-
-bool preadAll(int fd, char* buf, size_t n, uint64_t at) {
-    while (n > 0) {
-        ssize_t r = ::pread(fd, buf, n, off_t(at));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        buf += r;
-        n -= size_t(r);
-        at += uint64_t(r);
-    }
-    return true;
-}
 
 // The list, open, and its index when it belongs to it.
 struct Opened {

@@ -613,4 +613,28 @@ bool iendsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && iequals(s.substr(s.size() - suffix.size()), suffix);
 }
 
+bool dateDigits(const DateTime& t, char* out) {
+    auto fits = [](int v) { return v >= 0 && v <= 99; };
+    if (t.year < 0 || t.year > 9999 || !fits(t.month) || !fits(t.day) || !fits(t.hour) || !fits(t.minute) ||
+        !fits(t.second))
+        return false;
+    auto two = [](char* p, int v) {
+        p[0] = static_cast<char>('0' + v / 10);
+        p[1] = static_cast<char>('0' + v % 10);
+    };
+    two(out, t.year / 100);
+    two(out + 2, t.year % 100);
+    out[4] = '-';
+    two(out + 5, t.month);
+    out[7] = '-';
+    two(out + 8, t.day);
+    out[10] = ' ';
+    two(out + 11, t.hour);
+    out[13] = ':';
+    two(out + 14, t.minute);
+    out[16] = ':';
+    two(out + 17, t.second);
+    return true;
+}
+
 } // namespace dr

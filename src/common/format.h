@@ -39,6 +39,10 @@ std::string formatNumber(T v, std::string_view pattern) {
 // character after a backslash are copied; so is every other character.
 // Examples: "yyyy-mm-dd hh:mm", "d-MMM-yyyy", "DDD, dd/m/yyyy hh:mm:ss", "hhmm".
 std::string formatDate(const DateTime& t, std::string_view pattern);
+// "yyyy-mm-dd hh:mm:ss" into out[0..19), digit by digit, as formatDate writes
+// it: for the millions of rows a scan dates. False, writing nothing, when a
+// part does not fit its width (formatDate then says what it says).
+bool dateDigits(const DateTime& t, char* out);
 
 const char* monthAbbrev(int month);   // 1..12 -> "Jan".."Dec"; "" otherwise
 const char* monthName(int month);     // "January"..

@@ -140,20 +140,6 @@ void putVarint(std::string& o, uint64_t v) {
     o.push_back(char(v));
 }
 
-// Reads [at, at + n) of fd whole; false on a short read.
-bool preadAll(int fd, char* buf, size_t n, uint64_t at) {
-    while (n > 0) {
-        ssize_t r = ::pread(fd, buf, n, off_t(at));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        buf += r;
-        n -= size_t(r);
-        at += uint64_t(r);
-    }
-    return true;
-}
-
-int64_t mtimeNs(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
 
 // Opens a regular file for reading without blocking or following a link at
 // its name; its stat in st.
@@ -930,5 +916,19 @@ void ListIndex::forEachCandidate(const std::function<bool(uint64_t, uint32_t)>& 
         if (ahead > b ? !lead.seek(ahead) : !lead.next()) return;
     }
 }
+
+bool preadAll(int fd, char* buf, size_t n, uint64_t at) {
+    while (n > 0) {
+        ssize_t r = ::pread(fd, buf, n, off_t(at));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        buf += r;
+        n -= size_t(r);
+        at += uint64_t(r);
+    }
+    return true;
+}
+
+int64_t mtimeNs(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
 
 } // namespace dr

@@ -34,7 +34,15 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 namespace dr {
+
+// The reads the index and its search share: [at, at + n) of an open file
+// whole (false on a short read), and a file's modification time as an index
+// records it (nanoseconds).
+bool preadAll(int fd, char* buf, size_t n, uint64_t at);
+int64_t mtimeNs(const struct stat& st);
 
 inline constexpr const char* kListIndexSuffix = ".idx";
 inline constexpr uint32_t kListIndexVersion = 1;

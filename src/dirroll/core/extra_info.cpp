@@ -66,30 +66,9 @@ constexpr int kTagLengths[5] = {30, 30, 30, 4, 30};
 // part has its fixed width (any real file time); formatDate itself otherwise.
 void appendDateText(std::string& out, std::time_t when, bool withTime) {
     const DateTime t = DateTime::fromTimeT(when);
-    auto fits = [](int v) { return v >= 0 && v <= 99; };
-    if (t.year < 0 || t.year > 9999 || !fits(t.month) || !fits(t.day) || !fits(t.hour) || !fits(t.minute) ||
-        !fits(t.second)) {
-        out += formatDate(t, withTime ? "yyyy-mm-dd hh:mm:ss" : "yyyy-mm-dd");
-        return;
-    }
     char b[19];
-    auto two = [](char* p, int v) {
-        p[0] = static_cast<char>('0' + v / 10);
-        p[1] = static_cast<char>('0' + v % 10);
-    };
-    two(b, t.year / 100);
-    two(b + 2, t.year % 100);
-    b[4] = '-';
-    two(b + 5, t.month);
-    b[7] = '-';
-    two(b + 8, t.day);
-    b[10] = ' ';
-    two(b + 11, t.hour);
-    b[13] = ':';
-    two(b + 14, t.minute);
-    b[16] = ':';
-    two(b + 17, t.second);
-    out.append(b, withTime ? 19 : 10);
+    if (dateDigits(t, b)) out.append(b, withTime ? 19 : 10);
+    else out += formatDate(t, withTime ? "yyyy-mm-dd hh:mm:ss" : "yyyy-mm-dd");
 }
 
 bool isPictureType(std::string_view type) {

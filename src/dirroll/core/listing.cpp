@@ -301,26 +301,13 @@ struct ExtraTexts {
 
 // "yyyy-mm-dd hh:mm", without printf's cost for each of a million rows.
 void modifiedText(const DateTime& t, char* out, size_t room) {
-    if (t.year < 0 || t.year > 9999 || t.month < 0 || t.month > 99 || t.day < 0 || t.day > 99 || t.hour < 0 ||
-        t.hour > 99 || t.minute < 0 || t.minute > 99) {
-        std::snprintf(out, room, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
+    char b[19];
+    if (room >= 17 && dateDigits(t, b)) {
+        std::memcpy(out, b, 16);
+        out[16] = '\0';
         return;
     }
-    auto two = [](char* p, int v) {
-        p[0] = static_cast<char>('0' + v / 10);
-        p[1] = static_cast<char>('0' + v % 10);
-    };
-    two(out, t.year / 100);
-    two(out + 2, t.year % 100);
-    out[4] = '-';
-    two(out + 5, t.month);
-    out[7] = '-';
-    two(out + 8, t.day);
-    out[10] = ' ';
-    two(out + 11, t.hour);
-    out[13] = ':';
-    two(out + 14, t.minute);
-    out[16] = '\0';
+    std::snprintf(out, room, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
 }
 
 void addRow(MainModel& m, std::string_view folder, std::string_view name, const FileFacts& facts, uint32_t colour,
