@@ -4,18 +4,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/cp1252.h"
+
 namespace dr::client {
 
 namespace {
 
-// Windows-1252 bytes 0x80 to 0x9F; the other bytes are their own code points.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-char32_t cp1252(unsigned char b) { return b >= 0x80 && b < 0xA0 ? char32_t(kCp1252High[b - 0x80]) : char32_t(b); }
+// Windows-1252; an undefined byte stands for itself, as a search compares bytes.
+char32_t cp1252(unsigned char b) {
+    if (b < 0x80 || b >= 0xA0) return b;
+    char16_t c = kCp1252High[b - 0x80];
+    return c ? char32_t(c) : char32_t(b);
+}
 
 // Pairs whose capital is the code point just before the small letter.
 bool smallOfPair(char32_t c, char32_t first, char32_t last, bool smallIsOdd) {

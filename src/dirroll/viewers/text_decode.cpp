@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/cp1252.h"
+
 namespace dr::roll {
 
 namespace {
 
-// Windows-1252 0x80..0x9F; 0 where the code page has no character.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
+// Windows-1252; an undefined byte shows as the replacement character.
 char32_t cp1252(unsigned char b) {
     if (b < 0x80 || b >= 0xA0) return b;
     char16_t c = kCp1252High[b - 0x80];

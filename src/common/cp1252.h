@@ -1,0 +1,14 @@
+#pragma once
+// Windows-1252, the code page of older lists and texts: bytes below 0x80 and
+// from 0xA0 are their own code points; this table gives the rest.
+
+namespace dr {
+
+// Bytes 0x80..0x9F as Unicode; 0 for the five the code page leaves undefined.
+inline constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+} // namespace dr
