@@ -78,14 +78,31 @@ bool parseHeader(const char* p, Header& h) {
     return h.version == kListIndexVersion;
 }
 
-uint64_t metaChecksum(std::string_view head64, std::string_view dir, std::string_view offsets) {
-    uint64_t c = IndexChecksum(head64.data(), head64.size(), 0x44524958);
-    c = IndexChecksum(dir.data(), dir.size(), c);
-    return IndexChecksum(offsets.data(), offsets.size(), c);
-}
-
 uint32_t postingChecksum(std::string_view bytes, uint32_t trigram) {
     return uint32_t(IndexChecksum(bytes.data(), bytes.size(), trigram));
+}
+
+uint64_t chunksOf(uint64_t n, uint64_t per) { return (n + per - 1) / per; }
+
+// Where the sections start, from the header's counts (which the caller has
+// bounded by the file's size first).
+struct Layout {
+    uint64_t dirChunks, offsetChunks, dirAt, offsetsAt, postingsAt;
+    explicit Layout(const Header& h)
+        : dirChunks(chunksOf(h.trigrams, kIndexDirChunk)), offsetChunks(chunksOf(h.blocks + 1, kIndexOffsetChunk)),
+          dirAt(kHeaderSize + 8 * (dirChunks + offsetChunks)), offsetsAt(dirAt + h.trigrams * kEntrySize),
+          postingsAt(offsetsAt + (h.blocks + 1) * 8) {}
+};
+
+// The checksums of each chunk of a section.
+void putChunkSums(std::string& o, std::string_view section, size_t chunkBytes) {
+    for (size_t at = 0; at < section.size(); at += chunkBytes)
+        put64(o, IndexChecksum(section.data() + at, std::min(chunkBytes, section.size() - at), 0x43484B));
+}
+
+// The header's checksum covers its first 64 bytes and the chunk checksums.
+uint64_t headChecksum(std::string_view head64, std::string_view sums) {
+    return IndexChecksum(sums.data(), sums.size(), IndexChecksum(head64.data(), head64.size(), 0x44524958));
 }
 
 inline bool isTerm(char c) { return c == '\n' || c == '\r'; }
@@ -302,7 +319,8 @@ public:
     }
 
     // The file's bytes.
-    void finish(Header& h, std::string& head, std::string& dir, std::string& offs, std::vector<std::string_view>& posts) {
+    void finish(Header& h, std::string& head, std::string& sums, std::string& dir, std::string& offs,
+                std::vector<std::string_view>& posts) {
         endBlock();
         h.records = records_;
         h.blocks = offsets_.size();
@@ -331,7 +349,10 @@ public:
         h.trigrams = dir.size() / kEntrySize;
         h.postingsBytes = at;
         head = headerBytes(h);
-        h.checksum = metaChecksum(head, dir, offs);
+        sums.clear();
+        putChunkSums(sums, dir, kIndexDirChunk * kEntrySize);
+        putChunkSums(sums, offs, kIndexOffsetChunk * 8);
+        h.checksum = headChecksum(head, sums);
         put64(head, h.checksum);
     }
 
@@ -443,13 +464,14 @@ void removeIndex(const std::string& listPath) {
     if (::lstat(p.c_str(), &st) == 0) ::unlink(p.c_str());
 }
 
-bool writeIndexFile(const std::string& path, const std::string& head, const std::string& dir, const std::string& offs,
-                    const std::vector<std::string_view>& posts, std::string* why) {
+bool writeIndexFile(const std::string& path, const std::string& head, const std::string& sums, const std::string& dir,
+                    const std::string& offs, const std::vector<std::string_view>& posts, std::string* why) {
     AtomicFile out;
     AtomicFile::Options o;
     o.replaceLink = true; // a link planted at the index's name is replaced, never written through
     if (!out.open(path, o)) return fail(why, out.error());
     out.write(head);
+    out.write(sums);
     out.write(dir);
     out.write(offs);
     for (std::string_view p : posts) out.write(p);
@@ -520,10 +542,10 @@ bool buildIndex(const std::string& listPath, std::string* why) {
     if (readError) return fail(why, "read error in " + listPath);
     if (tooLong) return fail(why, "a line of " + listPath + " is too long for an index");
     if (!same) return fail(why, listPath + " changed while it was read");
-    std::string head, dir, offs;
+    std::string head, sums, dir, offs;
     std::vector<std::string_view> posts;
-    builder.finish(h, head, dir, offs, posts);
-    return writeIndexFile(ListIndexPath(listPath), head, dir, offs, posts, why);
+    builder.finish(h, head, sums, dir, offs, posts);
+    return writeIndexFile(ListIndexPath(listPath), head, sums, dir, offs, posts, why);
 }
 
 // A posting list being read: the next block number and its records each time.
@@ -712,7 +734,7 @@ bool CopyListIndex(const std::string& fromList, const std::string& toList, int64
     // the one it had when it was copied, and an index that checks out.
     if (uint64_t(to.st_size) != uint64_t(from.st_size) ||
         (fromModified >= 0 && int64_t(from.st_mtim.tv_sec) != fromModified) ||
-        !idx.openBytes(bytes, uint64_t(from.st_size), mtimeNs(from))) {
+        !idx.openBytes(bytes, uint64_t(from.st_size), mtimeNs(from)) || !idx.checkAll()) {
         removeIndex(toList);
         return fail(why, "the index of " + fromList + " does not belong to it");
     }
@@ -720,11 +742,9 @@ bool CopyListIndex(const std::string& fromList, const std::string& toList, int64
     parseHeader(bytes.data(), h);
     h.listSize = uint64_t(to.st_size);
     h.listMtimeNs = mtimeNs(to);
-    const size_t dirAt = kHeaderSize, offAt = dirAt + size_t(h.trigrams) * kEntrySize;
-    const size_t postAt = offAt + size_t(h.blocks + 1) * 8;
+    const Layout at(h);
     std::string head = headerBytes(h);
-    put64(head, metaChecksum(head, std::string_view(bytes).substr(dirAt, offAt - dirAt),
-                             std::string_view(bytes).substr(offAt, postAt - offAt)));
+    put64(head, headChecksum(head, std::string_view(bytes).substr(kHeaderSize, size_t(at.dirAt - kHeaderSize))));
     std::memcpy(bytes.data(), head.data(), kHeaderSize);
     if (writeFileAtomic(ListIndexPath(toList), bytes, why, [] {
             AtomicFile::Options o;
@@ -766,11 +786,11 @@ bool ListIndex::open(const std::string& indexPath, uint64_t listSize, int64_t li
     if (!parseHeader(head, h) || h.listSize != listSize || h.listMtimeNs != listMtimeNs) return false;
     // The sizes must add up to the file's before anything more is read.
     if (h.trigrams > kTrigramSpace || h.blocks >= size / 8 || h.postingsBytes > size) return false;
-    const uint64_t meta = h.trigrams * kEntrySize + (h.blocks + 1) * 8;
-    if (kHeaderSize + meta + h.postingsBytes != size) return false;
-    meta_.reset(new char[size_t(kHeaderSize + meta)]);
+    const Layout at(h);
+    if (at.postingsAt + h.postingsBytes != size) return false;
+    meta_.reset(new char[size_t(at.dirAt)]);
     std::memcpy(meta_.get(), head, kHeaderSize);
-    if (!preadAll(fd_, meta_.get() + kHeaderSize, size_t(meta), kHeaderSize)) return false;
+    if (!preadAll(fd_, meta_.get() + kHeaderSize, size_t(at.dirAt - kHeaderSize), kHeaderSize)) return false;
     inMemory_ = false;
     return parse();
 }
@@ -783,7 +803,7 @@ bool ListIndex::openBytes(std::string bytes, uint64_t listSize, int64_t listMtim
     if (!parseHeader(mem_.data(), h) || h.listSize != listSize || h.listMtimeNs != listMtimeNs) return false;
     const uint64_t size = mem_.size();
     if (h.trigrams > kTrigramSpace || h.blocks >= size / 8 || h.postingsBytes > size) return false;
-    if (kHeaderSize + h.trigrams * kEntrySize + (h.blocks + 1) * 8 + h.postingsBytes != size) return false;
+    if (Layout(h).postingsAt + h.postingsBytes != size) return false;
     return parse();
 }
 
@@ -794,62 +814,121 @@ bool ListIndex::parse() {
     if (h.blockRecords != kBlockRecords) return false;
     // Every block but the last is full, the last holds at least one record.
     if (h.blocks != (h.records + kBlockRecords - 1) / kBlockRecords) return false;
-    const size_t dirAt = kHeaderSize, offAt = dirAt + size_t(h.trigrams) * kEntrySize;
-    const size_t offEnd = offAt + size_t(h.blocks + 1) * 8;
-    std::string_view all(base, offEnd);
-    if (metaChecksum(all.substr(0, 64), all.substr(dirAt, offAt - dirAt), all.substr(offAt, offEnd - offAt)) !=
-        h.checksum && !skipChecksums)
-        return false;
-    offs_ = base + offAt;
-    // Each block holds at least a byte a record; the last ends at the list's end.
-    uint64_t prevOff = offsetAt(0);
-    for (size_t i = 1; i <= h.blocks; ++i) {
-        const uint64_t o = offsetAt(i);
-        if (o <= prevOff) return false;
-        prevOff = o;
-    }
-    if (prevOff != h.listSize) return false;
-    uint32_t prev = 0;
-    for (uint64_t i = 0; i < h.trigrams; ++i) {
-        const char* e = base + dirAt + kEntrySize * i;
-        uint32_t t = get32(e), count = get32(e + 4);
-        uint64_t off = get64(e + 8), len = get32(e + 16);
-        if (t >= kTrigramSpace || (i > 0 && t <= prev)) return false;
-        if (count == 0 || count > h.blocks || len < 4 || (len - 4) / 2 < count || off > h.postingsBytes || len > h.postingsBytes - off)
-            return false;
-        prev = t;
-    }
-    dir_ = all.substr(dirAt, offAt - dirAt);
+    const Layout at(h);
+    const std::string_view sums(base + kHeaderSize, size_t(at.dirAt - kHeaderSize));
+    if (headChecksum(std::string_view(base, 64), sums) != h.checksum && !skipChecksums) return false;
+    sums_ = sums.data();
+    dirChunks_ = at.dirChunks;
+    offsetChunks_ = at.offsetChunks;
+    checked_.assign(size_t(dirChunks_ + offsetChunks_), nullptr);
+    chunkBytes_.clear();
+    chunkBytes_.resize(checked_.size());
     records_ = h.records;
     blocks_ = h.blocks;
-    postingsAt_ = offEnd;
+    trigrams_ = h.trigrams;
+    listSize_ = h.listSize;
+    dirAt_ = at.dirAt;
+    offsetsAt_ = at.offsetsAt;
+    postingsAt_ = at.postingsAt;
     postingsBytes_ = h.postingsBytes;
     return true;
 }
 
-uint64_t ListIndex::offsetAt(uint64_t i) const {
-    const char* p = offs_ + 8 * i;
-    if constexpr (std::endian::native == std::endian::little) {
-        uint64_t v;
-        std::memcpy(&v, p, 8);
-        return v;
+const char* ListIndex::chunk(bool dir, uint64_t c) {
+    const size_t slot = size_t(dir ? c : dirChunks_ + c);
+    if (const char* p = checked_[slot]) return p;
+    const uint64_t per = dir ? kIndexDirChunk : kIndexOffsetChunk;
+    const uint64_t items = dir ? trigrams_ : blocks_ + 1;
+    const uint64_t width = dir ? kEntrySize : 8;
+    const uint64_t n = std::min(per, items - c * per);
+    const uint64_t from = (dir ? dirAt_ : offsetsAt_) + c * per * width;
+    const char* p;
+    if (inMemory_) {
+        p = mem_.data() + from;
+    } else {
+        chunkBytes_[slot].reset(new char[size_t(n * width)]);
+        if (!preadAll(fd_, chunkBytes_[slot].get(), size_t(n * width), from)) return nullptr;
+        p = chunkBytes_[slot].get();
     }
-    return get64(p);
+    if (!skipChecksums && IndexChecksum(p, size_t(n * width), 0x43484B) != get64(sums_ + 8 * slot)) return nullptr;
+    // What the checksum vouches for is still checked for what the reader relies on.
+    if (dir) {
+        uint32_t prev = 0;
+        for (uint64_t i = 0; i < n; ++i) {
+            const char* e = p + kEntrySize * i;
+            const uint32_t t = get32(e), count = get32(e + 4);
+            const uint64_t off = get64(e + 8), len = get32(e + 16);
+            if (t >= kTrigramSpace || (i > 0 && t <= prev)) return nullptr;
+            if (count == 0 || count > blocks_ || len < 4 || (len - 4) / 2 < count || off > postingsBytes_ ||
+                len > postingsBytes_ - off)
+                return nullptr;
+            prev = t;
+        }
+    } else {
+        // Each block holds at least a byte a record; no offset lies past the list.
+        uint64_t prev = 0;
+        for (uint64_t i = 0; i < n; ++i) {
+            const uint64_t o = get64(p + 8 * i);
+            if ((i > 0 && o <= prev) || o > listSize_) return nullptr;
+            prev = o;
+        }
+    }
+    checked_[slot] = p;
+    return p;
+}
+
+bool ListIndex::checkAll() {
+    for (uint64_t c = 0; c < dirChunks_; ++c)
+        if (!chunk(true, c)) return false;
+    for (uint64_t c = 0; c < offsetChunks_; ++c)
+        if (!chunk(false, c)) return false;
+    uint64_t s, e;
+    for (uint64_t b = 0; b < blocks_; ++b)
+        if (!blockRange(b, s, e)) return false;
+    return true;
+}
+
+bool ListIndex::offsetAt(uint64_t i, uint64_t& v) {
+    if (i > blocks_) return false;
+    const char* c = chunk(false, i / kIndexOffsetChunk);
+    if (!c) return false;
+    v = get64(c + 8 * (i % kIndexOffsetChunk));
+    return true;
+}
+
+bool ListIndex::blockRange(uint64_t b, uint64_t& start, uint64_t& end) {
+    if (b >= blocks_ || !offsetAt(b, start) || !offsetAt(b + 1, end)) return false;
+    // Offsets ascend across chunks too, and the last block ends with the list.
+    return start < end && (b + 1 < blocks_ || end == listSize_);
+}
+
+bool ListIndex::firstRecordOffset(uint64_t& at) {
+    at = 0;
+    return blocks_ == 0 || offsetAt(0, at);
 }
 
 bool ListIndex::postings(uint32_t trigram, std::string_view& bytes, uint32_t& count) {
-    size_t lo = 0, hi = dir_.size() / kEntrySize;
+    bytes = {};
+    count = 0;
+    // The first entry at or after the trigram, found through the chunks it touches.
+    uint64_t lo = 0, hi = trigrams_;
+    auto entry = [&](uint64_t i) -> const char* {
+        const char* c = chunk(true, i / kIndexDirChunk);
+        return c ? c + kEntrySize * (i % kIndexDirChunk) : nullptr;
+    };
     while (lo < hi) {
-        size_t mid = (lo + hi) / 2;
-        if (get32(dir_.data() + mid * kEntrySize) < trigram)
+        const uint64_t mid = (lo + hi) / 2;
+        const char* e = entry(mid);
+        if (!e) return false;
+        if (get32(e) < trigram)
             lo = mid + 1;
         else
             hi = mid;
     }
-    bytes = {};
-    count = 0;
-    if (lo == dir_.size() / kEntrySize || get32(dir_.data() + lo * kEntrySize) != trigram) return true; // absent
-    const char* e = dir_.data() + lo * kEntrySize;
+    if (lo == trigrams_) return true; // absent
+    const char* e = entry(lo);
+    if (!e) return false;
+    if (get32(e) != trigram) return true;
     count = get32(e + 4);
     const uint64_t off = get64(e + 8);
     const size_t len = get32(e + 16);
