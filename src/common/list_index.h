@@ -24,7 +24,9 @@
 // number below 32, or 32 for all; 64 or 96 plus the first of two or three
 // records, then a byte for each other; else 33 and a 32-bit mask); after
 // them the block and end offset of every 64th posting (LEB128 deltas) and the
-// length of those in four bytes, so that a search skips over long lists.
+// length of those in four bytes, so that a search skips over long lists. A
+// list holding half the blocks or more is instead every block's records as a
+// 32-bit mask (0 for none), marked by the top bit of its entry's trigram.
 // Numbers are little-endian. An index whose list stamp differs from the
 // list, or that fails any check, is not used; nothing in it is trusted
 // unchecked. A search checks only the chunks it reads, so its cost does not
@@ -35,6 +37,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/mapped_file.h"
 
 struct stat;
 
@@ -114,8 +118,9 @@ public:
     ~ListIndex();
 
 private:
+    bool checkSizes(uint64_t listSize, int64_t listMtimeNs) const;
     bool parse();
-    bool postings(uint32_t trigram, std::string_view& bytes, uint32_t& count);
+    bool postings(uint32_t trigram, std::string_view& bytes, uint32_t& count, bool& dense);
     // The checked bytes of a chunk of the directory or of the block
     // offsets; null when it fails its checks.
     const char* dirChunk(uint64_t c);
@@ -126,18 +131,17 @@ private:
     struct List {
         std::string_view bytes;
         uint32_t count;
+        bool dense;
     };
-    int fd_ = -1;
-    std::string mem_;      // the whole file when opened from bytes
-    std::unique_ptr<char[]> meta_; // else the header and the chunk checksums
-    bool inMemory_ = false;
+    MappedFile map_;        // the file, when opened from its path
+    std::string mem_;       // or its bytes
+    const char* base_ = nullptr;
+    uint64_t size_ = 0;
     uint64_t records_ = 0, blocks_ = 0, trigrams_ = 0, listSize_ = 0;
     uint64_t dirAt_ = 0, offsetsAt_ = 0, postingsAt_ = 0, postingsBytes_ = 0;
     const char* sums_ = nullptr; // chunk checksums: the directory's, then the offsets'
     uint64_t dirChunks_ = 0, offsetChunks_ = 0;
     std::vector<const char*> checked_; // each chunk once checked (directory chunks first)
-    std::vector<std::unique_ptr<char[]>> chunkBytes_; // chunks read from the file
-    std::vector<std::unique_ptr<char[]>> held_; // posting bytes read for the query
     std::vector<List> lists_;
     bool none_ = false;
 };
