@@ -53,16 +53,21 @@ void indexBytes(const uint8_t* data, size_t size) {
         trigrams.push_back(uint32_t(data[i]) << 16 | uint32_t(data[i + 1]) << 8 | data[i + 2]);
     dr::ListIndex::skipChecksums = true;
     bool selected = idx.select(trigrams);
-    dr::ListIndex::skipChecksums = false;
-    if (!selected) return;
+    if (!selected) {
+        dr::ListIndex::skipChecksums = false;
+        return;
+    }
     int64_t last = -1;
     idx.forEachCandidate([&](uint64_t b, uint32_t records) {
         if (records == 0) std::abort();
         if (int64_t(b) <= last || b >= idx.blocks()) std::abort();
-        if (idx.blockStart(b) >= idx.blockEnd(b) || idx.blockEnd(b) > listSize) std::abort();
+        uint64_t s, e;
+        if (idx.blockRange(b, s, e) && (s >= e || e > listSize)) std::abort();
         last = int64_t(b);
         return true;
     });
+    idx.checkAll();
+    dr::ListIndex::skipChecksums = false;
 }
 
 void listAndWord(const Setup& s, const uint8_t* data, size_t size) {

@@ -55,7 +55,8 @@ bool RunIndexedPass(const std::string& listPath, const std::vector<std::string>&
     if (!o.open(listPath) || !o.index.select(trigrams)) return false;
     // The header: the first line, up to the first record (lines are at most
     // kIndexMaxLine long in an indexed list).
-    const uint64_t first = o.index.firstRecordOffset();
+    uint64_t first = 0;
+    if (!o.index.firstRecordOffset(first)) return false;
     std::string head(size_t(std::min<uint64_t>(o.index.blocks() ? first : o.size, kIndexMaxLine + 2)), '\0');
     if (!preadAll(o.fd, head.data(), head.size(), 0)) return false;
     size_t h = 0;
@@ -64,11 +65,20 @@ bool RunIndexedPass(const std::string& listPath, const std::vector<std::string>&
 
     std::string buf;
     const uint64_t perBlock = kBlockRecords;
+    bool failed = false;
     o.index.forEachCandidate([&](uint64_t b, uint32_t records) {
-        const uint64_t s = o.index.blockStart(b), e = o.index.blockEnd(b);
-        if (e - s > perBlock * (kIndexMaxLine + 2) || e > o.size) return true; // never: checked when opened
+        uint64_t s, e;
+        // Block offsets are checked as they are first read: a damaged one
+        // ends the pass, and the caller carries on over the whole list.
+        if (!o.index.blockRange(b, s, e) || e - s > perBlock * (kIndexMaxLine + 2) || e > o.size) {
+            failed = true;
+            return false;
+        }
         buf.resize(size_t(e - s));
-        if (!preadAll(o.fd, buf.data(), buf.size(), s)) return true;
+        if (!preadAll(o.fd, buf.data(), buf.size(), s)) {
+            failed = true;
+            return false;
+        }
         int64_t number = int64_t(b * perBlock);
         size_t p = 0, n = buf.size();
         uint32_t bit = 1;
@@ -91,6 +101,10 @@ bool RunIndexedPass(const std::string& listPath, const std::vector<std::string>&
         }
         return true;
     });
+    if (failed) {
+        pass.partial = true;
+        return false;
+    }
     pass.totalRecords = int64_t(o.index.records());
     return true;
 }

@@ -20,11 +20,15 @@ struct IndexedPass {
     // After the pass: the list's record count, and whether line() stopped it.
     int64_t totalRecords = 0;
     bool stopped = false;
+    // Set when the pass failed after handing on the header and the lines of
+    // some blocks (damage found in a part of the index read late): those
+    // were every candidate before the damage, in list order.
+    bool partial = false;
 };
 
-// Runs the pass for the search's words (as SearchWords gives them). False,
-// having called nothing, when the index cannot serve: none, stale, damaged,
-// no word of three bytes or more, or the list unreadable.
+// Runs the pass for the search's words (as SearchWords gives them). False
+// when the index cannot serve: none, stale, damaged, no word of three bytes
+// or more, or the list unreadable; having called nothing unless `partial`.
 bool RunIndexedPass(const std::string& listPath, const std::vector<std::string>& words, IndexedPass& pass);
 
 // Whether the list has an index that belongs to it.

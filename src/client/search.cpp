@@ -163,9 +163,17 @@ private:
     int64_t limit_;
     MatchConsumer* consumer_;
     MappedFile* list_ = nullptr;
+    // After an indexed pass that failed part way: its header and matches
+    // were handed on, and the whole list's first `skip_` matches are those.
+    bool headerSent_ = false;
+    int64_t skip_ = 0;
 };
 
 bool Prefilter::matched(const LineHit& h, int64_t base) {
+    if (skip_ > 0) {
+        --skip_;
+        return true;
+    }
     const std::string_view l = h.line();
     out_.line(l);
     ++matches;
@@ -302,6 +310,7 @@ bool Prefilter::runIndexed(const std::string& listPath) {
     pass.header = [&](std::string_view h) {
         out_.line(h);
         if (consumer_) consumer_->header(h);
+        headerSent_ = true;
     };
     // A candidate holds every trigram of the words; the matcher's own rule decides.
     pass.line = [&](std::string_view l, int64_t number) {
@@ -309,7 +318,10 @@ bool Prefilter::runIndexed(const std::string& listPath) {
         const char* le = l.data() + l.size();
         return matched(LineHit{l.data(), le, le, number}, 0);
     };
-    if (!RunIndexedPass(listPath, matcher_.words(), pass)) return false;
+    if (!RunIndexedPass(listPath, matcher_.words(), pass)) {
+        skip_ = matches;
+        return false;
+    }
     if (!stopped) lines = pass.totalRecords;
     return true;
 }
@@ -348,8 +360,10 @@ bool Prefilter::run(const std::string& listPath) {
         if (h[0] == '\r' && h + 1 < d + n && h[1] == '\n') ++h;
         start = std::min(h + 1, e);
     }
-    out_.line(head);
-    if (consumer_) consumer_->header(head);
+    if (!headerSent_) {
+        out_.line(head);
+        if (consumer_) consumer_->header(head);
+    }
     if (start < e)
         matcher_.learn(start, std::min<size_t>(size_t(e - start), size_t(1) << 16));
     else

@@ -9,12 +9,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <stdexcept>
 #include <new>
 #include <unordered_map>
 
 #include "common/atomic_file.h"
 #include "common/fold.h"
+#include "platform/mapped_file.h"
 
 namespace dr {
 
@@ -24,6 +27,8 @@ constexpr char kMagic[8] = {'D', 'R', 'I', 'D', 'X', '\0', '\r', '\n'};
 constexpr size_t kHeaderSize = 72;
 constexpr size_t kEntrySize = 24;
 constexpr uint32_t kTrigramSpace = uint32_t(1) << 24;
+// In a directory entry's trigram: the list is every block's records (four bytes each).
+constexpr uint32_t kDenseList = uint32_t(1) << 31;
 
 struct Header {
     uint32_t version = kListIndexVersion, blockRecords = kBlockRecords;
@@ -78,14 +83,31 @@ bool parseHeader(const char* p, Header& h) {
     return h.version == kListIndexVersion;
 }
 
-uint64_t metaChecksum(std::string_view head64, std::string_view dir, std::string_view offsets) {
-    uint64_t c = IndexChecksum(head64.data(), head64.size(), 0x44524958);
-    c = IndexChecksum(dir.data(), dir.size(), c);
-    return IndexChecksum(offsets.data(), offsets.size(), c);
-}
-
 uint32_t postingChecksum(std::string_view bytes, uint32_t trigram) {
     return uint32_t(IndexChecksum(bytes.data(), bytes.size(), trigram));
+}
+
+uint64_t chunksOf(uint64_t n, uint64_t per) { return (n + per - 1) / per; }
+
+// Where the sections start, from the header's counts (which the caller has
+// bounded by the file's size first).
+struct Layout {
+    uint64_t dirChunks, offsetChunks, dirAt, offsetsAt, postingsAt;
+    explicit Layout(const Header& h)
+        : dirChunks(chunksOf(h.trigrams, kIndexDirChunk)), offsetChunks(chunksOf(h.blocks + 1, kIndexOffsetChunk)),
+          dirAt(kHeaderSize + 8 * (dirChunks + offsetChunks)), offsetsAt(dirAt + h.trigrams * kEntrySize),
+          postingsAt(offsetsAt + (h.blocks + 1) * 8) {}
+};
+
+// The checksums of each chunk of a section.
+void putChunkSums(std::string& o, std::string_view section, size_t chunkBytes) {
+    for (size_t at = 0; at < section.size(); at += chunkBytes)
+        put64(o, IndexChecksum(section.data() + at, std::min(chunkBytes, section.size() - at), 0x43484B));
+}
+
+// The header's checksum covers its first 64 bytes and the chunk checksums.
+uint64_t headChecksum(std::string_view head64, std::string_view sums) {
+    return IndexChecksum(sums.data(), sums.size(), IndexChecksum(head64.data(), head64.size(), 0x44524958));
 }
 
 inline bool isTerm(char c) { return c == '\n' || c == '\r'; }
@@ -222,310 +244,6 @@ struct PostBytes {
     std::string_view view() const { return {p.get(), n}; }
 };
 
-// The index being built: for each trigram, its posting list.
-class Builder {
-    // Per trigram in the order first met (its dense number): the last block
-    // (from 1) that holds it and the records of that block holding it. Dense
-    // numbers keep the working set small: a list holds some thousands of
-    // trigrams, and a table over all 2^24 of them costs a cache and TLB miss
-    // at every step.
-    struct Slot {
-        uint32_t last = 0, mask = 0;
-    };
-    // A posting list: its bytes, the block of its last posting (from 1), its length.
-    struct List {
-        PostBytes bytes;
-        uint32_t prevBlock = 0, count = 0;
-        std::vector<uint32_t> skips; // block and end offset of every kSkipEvery-th posting
-    };
-    // Trigram -> dense number + 1, in pages of 256 by the first two bytes.
-    struct Page {
-        uint32_t id[256];
-    };
-
-public:
-    explicit Builder(uint64_t) : pages_(size_t(1) << 16) {}
-    Builder(const Builder&) = delete;
-    Builder& operator=(const Builder&) = delete;
-
-    // The previous line is no longer readable where it was.
-    void forgetPrevious() { prevFields_.clear(); }
-
-    void record(uint64_t offset, const char* b, const char* e) {
-        if (records_ % kBlockRecords == 0) {
-            endBlock();
-            offsets_.push_back(offset);
-            ++block_;
-            forgetPrevious();
-        }
-        bit_ = uint32_t(1) << (records_ % kBlockRecords);
-        ++records_;
-        // A field equal to the same field of the previous record (folders,
-        // types, owners repeat) holds the same trigrams: they get this
-        // record's bit without being found again.
-        fields_.clear();
-        ids_.clear();
-        for (const char* p = b;;) {
-            const char* q = static_cast<const char*>(std::memchr(p, 0x1F, size_t(e - p)));
-            if (!q) q = e;
-            fields_.push_back({uint32_t(p - b), uint32_t(q - b), 0, 0});
-            if (q == e) break;
-            p = q + 1;
-        }
-        for (size_t k = 0; k < fields_.size(); ++k) {
-            Field& f = fields_[k];
-            f.from = f.to = uint32_t(ids_.size());
-            if (f.e - f.s < 3) {
-                if (f.e == f.s) continue;
-                // A short field may still fold to three bytes or more.
-                bool ascii = true;
-                for (size_t i = f.s; i < f.e; ++i) ascii = ascii && static_cast<unsigned char>(b[i]) < 0x80;
-                if (ascii) continue;
-            }
-            if (k < prevFields_.size()) {
-                const Field& pf = prevFields_[k];
-                if (pf.e - pf.s == f.e - f.s && std::memcmp(prev_ + pf.s, b + f.s, f.e - f.s) == 0) {
-                    for (uint32_t i = pf.from; i < pf.to; ++i) {
-                        slots_[prevIds_[i]].mask |= bit_;
-                        ids_.push_back(prevIds_[i]);
-                    }
-                    f.to = uint32_t(ids_.size());
-                    continue;
-                }
-            }
-            addField(b + f.s, b + f.e);
-            f.to = uint32_t(ids_.size());
-        }
-        prev_ = b;
-        prevFields_.swap(fields_);
-        prevIds_.swap(ids_);
-    }
-
-    // The file's bytes.
-    void finish(Header& h, std::string& head, std::string& dir, std::string& offs, std::vector<std::string_view>& posts) {
-        endBlock();
-        h.records = records_;
-        h.blocks = offsets_.size();
-        offs.clear();
-        offsets_.push_back(h.listSize);
-        for (uint64_t o : offsets_) put64(offs, o);
-        dir.clear();
-        posts.clear();
-        uint64_t at = 0;
-        std::vector<uint32_t> order(trigramOf_.size());
-        for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return trigramOf_[x] < trigramOf_[y]; });
-        for (uint32_t id : order) {
-            const uint32_t t = trigramOf_[id];
-            List& l = lists_[id];
-            appendSkips(l);
-            const std::string_view bytes = l.bytes.view();
-            put32(dir, t);
-            put32(dir, l.count);
-            put64(dir, at);
-            put32(dir, uint32_t(bytes.size()));
-            put32(dir, postingChecksum(bytes, t));
-            at += bytes.size();
-            posts.push_back(bytes);
-        }
-        h.trigrams = dir.size() / kEntrySize;
-        h.postingsBytes = at;
-        head = headerBytes(h);
-        h.checksum = metaChecksum(head, dir, offs);
-        put64(head, h.checksum);
-    }
-
-private:
-    struct Field {
-        uint32_t s, e;      // bytes of the line
-        uint32_t from, to;  // its trigrams' numbers in ids_
-    };
-
-    uint32_t idOf(uint32_t t) {
-        std::unique_ptr<Page>& pg = pages_[t >> 8];
-        if (!pg) pg.reset(new Page{});
-        uint32_t& r = pg->id[t & 0xFF];
-        if (!r) {
-            trigramOf_.push_back(t);
-            slots_.emplace_back();
-            lists_.emplace_back();
-            r = uint32_t(trigramOf_.size());
-        }
-        return r - 1;
-    }
-
-    void addField(const char* b, const char* e) {
-        const unsigned char* f = reinterpret_cast<const unsigned char*>(b);
-        size_t n = size_t(e - b);
-        bool ascii = true;
-        for (size_t i = 0; i < n && ascii; ++i) ascii = f[i] < 0x80;
-        if (!ascii) {
-            foldInto(b, e, folded_);
-            f = reinterpret_cast<const unsigned char*>(folded_.data());
-            n = folded_.size();
-        }
-        if (n < 3) return;
-        const unsigned char* up = kUpper.up; // the folded form is in capitals already
-        uint32_t t = uint32_t(up[f[0]]) << 8 | up[f[1]];
-        for (size_t i = 2; i < n; ++i) {
-            t = (t << 8 | up[f[i]]) & 0xFFFFFF;
-            const uint32_t id = idOf(t);
-            Slot& s = slots_[id];
-            if (s.last == block_) {
-                s.mask |= bit_;
-            } else {
-                s.last = block_;
-                s.mask = bit_;
-                touched_.push_back(id);
-            }
-            ids_.push_back(id);
-        }
-    }
-
-    // Writes the postings of the block just ended.
-    void endBlock() {
-        // A block's last record may not fill it: "all" means all it has.
-        const uint32_t n = uint32_t(records_ - uint64_t(block_ ? block_ - 1 : 0) * kBlockRecords);
-        const uint32_t all = n >= 32 ? 0xFFFFFFFFu : (uint32_t(1) << n) - 1;
-        for (uint32_t id : touched_) {
-            const uint32_t mask = slots_[id].mask;
-            List& l = lists_[id];
-            // Blocks are numbered from 0 in the file; block_ counts from 1.
-            l.bytes.put(l.count ? block_ - l.prevBlock : block_ - 1, mask == all ? 0xFFFFFFFFu : mask);
-            l.prevBlock = block_;
-            if (++l.count % kSkipEvery == 0) {
-                l.skips.push_back(block_ - 1);
-                l.skips.push_back(uint32_t(l.bytes.n));
-            }
-        }
-        touched_.clear();
-    }
-
-    // After the postings: the skips as LEB128 deltas, then their length in
-    // four bytes, so a search can jump over long stretches of a list.
-    static void appendSkips(List& l) {
-        std::string tail;
-        uint32_t block = 0, offset = 0;
-        for (size_t i = 0; i + 1 < l.skips.size(); i += 2) {
-            putVarint(tail, l.skips[i] - block);
-            putVarint(tail, l.skips[i + 1] - offset);
-            block = l.skips[i];
-            offset = l.skips[i + 1];
-        }
-        const uint32_t n = uint32_t(tail.size());
-        for (int i = 0; i < 4; ++i) tail.push_back(char(n >> (8 * i)));
-        l.bytes.append(tail);
-        std::vector<uint32_t>().swap(l.skips);
-    }
-
-    std::vector<std::unique_ptr<Page>> pages_;
-    std::vector<uint32_t> trigramOf_;        // by dense number
-    std::vector<Slot> slots_;
-    std::vector<List> lists_;
-    std::vector<uint32_t> touched_;          // trigrams of the current block
-    std::vector<uint64_t> offsets_;
-    uint64_t records_ = 0;
-    uint32_t block_ = 0, bit_ = 0;
-    std::vector<Field> fields_, prevFields_;
-    std::vector<uint32_t> ids_, prevIds_;    // each field's trigrams, this record and the previous
-    const char* prev_ = nullptr;
-    std::string folded_;
-};
-
-bool fail(std::string* why, const std::string& text) {
-    if (why) *why = text;
-    return false;
-}
-
-void removeIndex(const std::string& listPath) {
-    struct stat st;
-    const std::string p = ListIndexPath(listPath);
-    if (::lstat(p.c_str(), &st) == 0) ::unlink(p.c_str());
-}
-
-bool writeIndexFile(const std::string& path, const std::string& head, const std::string& dir, const std::string& offs,
-                    const std::vector<std::string_view>& posts, std::string* why) {
-    AtomicFile out;
-    AtomicFile::Options o;
-    o.replaceLink = true; // a link planted at the index's name is replaced, never written through
-    if (!out.open(path, o)) return fail(why, out.error());
-    out.write(head);
-    out.write(dir);
-    out.write(offs);
-    for (std::string_view p : posts) out.write(p);
-    if (!out.commit()) return fail(why, out.error());
-    return true;
-}
-
-bool buildIndex(const std::string& listPath, std::string* why) {
-    struct stat st;
-    int fd = openRegular(listPath, st, false);
-    if (fd < 0) return fail(why, "cannot open " + listPath + ": " + std::strerror(errno));
-    Header h;
-    h.listSize = uint64_t(st.st_size);
-    h.listMtimeNs = mtimeNs(st);
-    Builder builder(h.listSize);
-    constexpr size_t kBlock = size_t(8) << 20;
-    std::vector<char> buf(size_t(std::min<uint64_t>(kBlock, h.listSize + 1)));
-    size_t have = 0;
-    uint64_t left = h.listSize, base = 0; // base: file offset of buf[0]
-    bool eof = false, header = true, tooLong = false, readError = false;
-    while (!tooLong) {
-        if (!eof) {
-            const size_t chunk = size_t(std::min<uint64_t>(kBlock, left + 1));
-            if (buf.size() - have < chunk) buf.resize(have + chunk);
-            size_t want = size_t(std::min<uint64_t>(buf.size() - have, left));
-            ssize_t n = want ? ::read(fd, buf.data() + have, want) : 0;
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) readError = true;
-            if (n <= 0) {
-                eof = true;
-            } else {
-                have += size_t(n);
-                left -= uint64_t(n);
-            }
-        }
-        // Whole lines up to the last line end; at the end of the file, all.
-        size_t p = 0;
-        while (p < have) {
-            // The line's end: a LF, or a CR before it (rare in a list).
-            const char* lf = static_cast<const char*>(std::memchr(buf.data() + p, '\n', have - p));
-            size_t q = lf ? size_t(lf - buf.data()) : have;
-            if (const void* cr = std::memchr(buf.data() + p, '\r', q - p)) q = size_t(static_cast<const char*>(cr) - buf.data());
-            if (q == have && !eof) break;
-            if (q - p > kIndexMaxLine) {
-                tooLong = true;
-                break;
-            }
-            if (header) {
-                header = false;
-            } else if (q > p) {
-                builder.record(base + p, buf.data() + p, buf.data() + q);
-            }
-            // The first line's CR LF is one line end; later ones end an empty line anyway.
-            if (q + 1 < have && buf[q] == '\r' && buf[q + 1] == '\n') ++q;
-            p = q + 1;
-        }
-        if (p > have) p = have;
-        if (!tooLong && have - p > kIndexMaxLine) tooLong = true;
-        builder.forgetPrevious();
-        std::memmove(buf.data(), buf.data() + p, have - p);
-        have -= p;
-        base += p;
-        if (eof) break;
-    }
-    struct stat after;
-    bool same = ::fstat(fd, &after) == 0 && uint64_t(after.st_size) == h.listSize && mtimeNs(after) == h.listMtimeNs;
-    ::close(fd);
-    if (readError) return fail(why, "read error in " + listPath);
-    if (tooLong) return fail(why, "a line of " + listPath + " is too long for an index");
-    if (!same) return fail(why, listPath + " changed while it was read");
-    std::string head, dir, offs;
-    std::vector<std::string_view> posts;
-    builder.finish(h, head, dir, offs, posts);
-    return writeIndexFile(ListIndexPath(listPath), head, dir, offs, posts, why);
-}
-
 // A posting list being read: the next block number and its records each time.
 struct Cursor {
     const unsigned char* base = nullptr; // the postings
@@ -646,6 +364,332 @@ struct Cursor {
     }
 };
 
+// The index being built: for each trigram, its posting list.
+class Builder {
+    // Per trigram in the order first met (its dense number): the last block
+    // (from 1) that holds it and the records of that block holding it. Dense
+    // numbers keep the working set small: a list holds some thousands of
+    // trigrams, and a table over all 2^24 of them costs a cache and TLB miss
+    // at every step.
+    struct Slot {
+        uint32_t last = 0, mask = 0;
+    };
+    // A posting list: its bytes, the block of its last posting (from 1), its length.
+    struct List {
+        PostBytes bytes;
+        uint32_t prevBlock = 0, count = 0;
+        std::vector<uint32_t> skips; // block and end offset of every kSkipEvery-th posting
+    };
+    // Trigram -> dense number + 1, in pages of 256 by the first two bytes.
+    struct Page {
+        uint32_t id[256];
+    };
+
+public:
+    explicit Builder(uint64_t) : pages_(size_t(1) << 16) {}
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+
+    // The previous line is no longer readable where it was.
+    void forgetPrevious() { prevFields_.clear(); }
+
+    void record(uint64_t offset, const char* b, const char* e) {
+        if (records_ % kBlockRecords == 0) {
+            endBlock();
+            offsets_.push_back(offset);
+            ++block_;
+            forgetPrevious();
+        }
+        bit_ = uint32_t(1) << (records_ % kBlockRecords);
+        ++records_;
+        // A field equal to the same field of the previous record (folders,
+        // types, owners repeat) holds the same trigrams: they get this
+        // record's bit without being found again.
+        fields_.clear();
+        ids_.clear();
+        for (const char* p = b;;) {
+            const char* q = static_cast<const char*>(std::memchr(p, 0x1F, size_t(e - p)));
+            if (!q) q = e;
+            fields_.push_back({uint32_t(p - b), uint32_t(q - b), 0, 0});
+            if (q == e) break;
+            p = q + 1;
+        }
+        for (size_t k = 0; k < fields_.size(); ++k) {
+            Field& f = fields_[k];
+            f.from = f.to = uint32_t(ids_.size());
+            if (f.e - f.s < 3) {
+                if (f.e == f.s) continue;
+                // A short field may still fold to three bytes or more.
+                bool ascii = true;
+                for (size_t i = f.s; i < f.e; ++i) ascii = ascii && static_cast<unsigned char>(b[i]) < 0x80;
+                if (ascii) continue;
+            }
+            if (k < prevFields_.size()) {
+                const Field& pf = prevFields_[k];
+                if (pf.e - pf.s == f.e - f.s && std::memcmp(prev_ + pf.s, b + f.s, f.e - f.s) == 0) {
+                    for (uint32_t i = pf.from; i < pf.to; ++i) {
+                        slots_[prevIds_[i]].mask |= bit_;
+                        ids_.push_back(prevIds_[i]);
+                    }
+                    f.to = uint32_t(ids_.size());
+                    continue;
+                }
+            }
+            addField(b + f.s, b + f.e);
+            f.to = uint32_t(ids_.size());
+        }
+        prev_ = b;
+        prevFields_.swap(fields_);
+        prevIds_.swap(ids_);
+    }
+
+    // The file's bytes.
+    void finish(Header& h, std::string& head, std::string& sums, std::string& dir, std::string& offs,
+                std::vector<std::string_view>& posts) {
+        endBlock();
+        h.records = records_;
+        h.blocks = offsets_.size();
+        offs.clear();
+        offsets_.push_back(h.listSize);
+        for (uint64_t o : offsets_) put64(offs, o);
+        dir.clear();
+        posts.clear();
+        uint64_t at = 0;
+        std::vector<uint32_t> order(trigramOf_.size());
+        for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return trigramOf_[x] < trigramOf_[y]; });
+        for (uint32_t id : order) {
+            const uint32_t t = trigramOf_[id];
+            List& l = lists_[id];
+            appendSkips(l);
+            std::string_view bytes = l.bytes.view();
+            uint32_t entry = t;
+            // A list whose postings take two bytes a block or more is kept as
+            // every block's records instead (four bytes a block): at most
+            // twice as large, and a search ANDs such lists without decoding
+            // them, so several common words cost little more than one.
+            if (h.blocks > 0 && uint64_t(bytes.size()) * 2 >= 4 * h.blocks) {
+                std::string& d = dense_.emplace_back(size_t(h.blocks) * 4, '\0');
+                Cursor c;
+                if (!c.init(bytes, l.count, h.blocks)) throw std::logic_error("index list");
+                while (c.next())
+                    for (int i = 0; i < 4; ++i) d[size_t(c.cur * 4) + size_t(i)] = char(c.mask >> (8 * i));
+                l.bytes = PostBytes();
+                bytes = d;
+                entry |= kDenseList;
+            }
+            put32(dir, entry);
+            put32(dir, l.count);
+            put64(dir, at);
+            put32(dir, uint32_t(bytes.size()));
+            put32(dir, postingChecksum(bytes, t));
+            at += bytes.size();
+            posts.push_back(bytes);
+        }
+        h.trigrams = dir.size() / kEntrySize;
+        h.postingsBytes = at;
+        head = headerBytes(h);
+        sums.clear();
+        putChunkSums(sums, dir, kIndexDirChunk * kEntrySize);
+        putChunkSums(sums, offs, kIndexOffsetChunk * 8);
+        h.checksum = headChecksum(head, sums);
+        put64(head, h.checksum);
+    }
+
+private:
+    struct Field {
+        uint32_t s, e;      // bytes of the line
+        uint32_t from, to;  // its trigrams' numbers in ids_
+    };
+
+    uint32_t idOf(uint32_t t) {
+        std::unique_ptr<Page>& pg = pages_[t >> 8];
+        if (!pg) pg.reset(new Page{});
+        uint32_t& r = pg->id[t & 0xFF];
+        if (!r) {
+            trigramOf_.push_back(t);
+            slots_.emplace_back();
+            lists_.emplace_back();
+            r = uint32_t(trigramOf_.size());
+        }
+        return r - 1;
+    }
+
+    void addField(const char* b, const char* e) {
+        const unsigned char* f = reinterpret_cast<const unsigned char*>(b);
+        size_t n = size_t(e - b);
+        bool ascii = true;
+        for (size_t i = 0; i < n && ascii; ++i) ascii = f[i] < 0x80;
+        if (!ascii) {
+            foldInto(b, e, folded_);
+            f = reinterpret_cast<const unsigned char*>(folded_.data());
+            n = folded_.size();
+        }
+        if (n < 3) return;
+        const unsigned char* up = kUpper.up; // the folded form is in capitals already
+        uint32_t t = uint32_t(up[f[0]]) << 8 | up[f[1]];
+        for (size_t i = 2; i < n; ++i) {
+            t = (t << 8 | up[f[i]]) & 0xFFFFFF;
+            const uint32_t id = idOf(t);
+            Slot& s = slots_[id];
+            if (s.last == block_) {
+                s.mask |= bit_;
+            } else {
+                s.last = block_;
+                s.mask = bit_;
+                touched_.push_back(id);
+            }
+            ids_.push_back(id);
+        }
+    }
+
+    // Writes the postings of the block just ended.
+    void endBlock() {
+        // A block's last record may not fill it: "all" means all it has.
+        const uint32_t n = uint32_t(records_ - uint64_t(block_ ? block_ - 1 : 0) * kBlockRecords);
+        const uint32_t all = n >= 32 ? 0xFFFFFFFFu : (uint32_t(1) << n) - 1;
+        for (uint32_t id : touched_) {
+            const uint32_t mask = slots_[id].mask;
+            List& l = lists_[id];
+            // Blocks are numbered from 0 in the file; block_ counts from 1.
+            l.bytes.put(l.count ? block_ - l.prevBlock : block_ - 1, mask == all ? 0xFFFFFFFFu : mask);
+            l.prevBlock = block_;
+            if (++l.count % kSkipEvery == 0) {
+                l.skips.push_back(block_ - 1);
+                l.skips.push_back(uint32_t(l.bytes.n));
+            }
+        }
+        touched_.clear();
+    }
+
+    // After the postings: the skips as LEB128 deltas, then their length in
+    // four bytes, so a search can jump over long stretches of a list.
+    static void appendSkips(List& l) {
+        std::string tail;
+        uint32_t block = 0, offset = 0;
+        for (size_t i = 0; i + 1 < l.skips.size(); i += 2) {
+            putVarint(tail, l.skips[i] - block);
+            putVarint(tail, l.skips[i + 1] - offset);
+            block = l.skips[i];
+            offset = l.skips[i + 1];
+        }
+        const uint32_t n = uint32_t(tail.size());
+        for (int i = 0; i < 4; ++i) tail.push_back(char(n >> (8 * i)));
+        l.bytes.append(tail);
+        std::vector<uint32_t>().swap(l.skips);
+    }
+
+    std::vector<std::unique_ptr<Page>> pages_;
+    std::deque<std::string> dense_;          // lists kept as every block's records
+    std::vector<uint32_t> trigramOf_;        // by dense number
+    std::vector<Slot> slots_;
+    std::vector<List> lists_;
+    std::vector<uint32_t> touched_;          // trigrams of the current block
+    std::vector<uint64_t> offsets_;
+    uint64_t records_ = 0;
+    uint32_t block_ = 0, bit_ = 0;
+    std::vector<Field> fields_, prevFields_;
+    std::vector<uint32_t> ids_, prevIds_;    // each field's trigrams, this record and the previous
+    const char* prev_ = nullptr;
+    std::string folded_;
+};
+
+bool fail(std::string* why, const std::string& text) {
+    if (why) *why = text;
+    return false;
+}
+
+void removeIndex(const std::string& listPath) {
+    struct stat st;
+    const std::string p = ListIndexPath(listPath);
+    if (::lstat(p.c_str(), &st) == 0) ::unlink(p.c_str());
+}
+
+bool writeIndexFile(const std::string& path, const std::string& head, const std::string& sums, const std::string& dir,
+                    const std::string& offs, const std::vector<std::string_view>& posts, std::string* why) {
+    AtomicFile out;
+    AtomicFile::Options o;
+    o.replaceLink = true; // a link planted at the index's name is replaced, never written through
+    if (!out.open(path, o)) return fail(why, out.error());
+    out.write(head);
+    out.write(sums);
+    out.write(dir);
+    out.write(offs);
+    for (std::string_view p : posts) out.write(p);
+    if (!out.commit()) return fail(why, out.error());
+    return true;
+}
+
+bool buildIndex(const std::string& listPath, std::string* why) {
+    struct stat st;
+    int fd = openRegular(listPath, st, false);
+    if (fd < 0) return fail(why, "cannot open " + listPath + ": " + std::strerror(errno));
+    Header h;
+    h.listSize = uint64_t(st.st_size);
+    h.listMtimeNs = mtimeNs(st);
+    Builder builder(h.listSize);
+    constexpr size_t kBlock = size_t(8) << 20;
+    std::vector<char> buf(size_t(std::min<uint64_t>(kBlock, h.listSize + 1)));
+    size_t have = 0;
+    uint64_t left = h.listSize, base = 0; // base: file offset of buf[0]
+    bool eof = false, header = true, tooLong = false, readError = false;
+    while (!tooLong) {
+        if (!eof) {
+            const size_t chunk = size_t(std::min<uint64_t>(kBlock, left + 1));
+            if (buf.size() - have < chunk) buf.resize(have + chunk);
+            size_t want = size_t(std::min<uint64_t>(buf.size() - have, left));
+            ssize_t n = want ? ::read(fd, buf.data() + have, want) : 0;
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) readError = true;
+            if (n <= 0) {
+                eof = true;
+            } else {
+                have += size_t(n);
+                left -= uint64_t(n);
+            }
+        }
+        // Whole lines up to the last line end; at the end of the file, all.
+        size_t p = 0;
+        while (p < have) {
+            // The line's end: a LF, or a CR before it (rare in a list).
+            const char* lf = static_cast<const char*>(std::memchr(buf.data() + p, '\n', have - p));
+            size_t q = lf ? size_t(lf - buf.data()) : have;
+            if (const void* cr = std::memchr(buf.data() + p, '\r', q - p)) q = size_t(static_cast<const char*>(cr) - buf.data());
+            if (q == have && !eof) break;
+            if (q - p > kIndexMaxLine) {
+                tooLong = true;
+                break;
+            }
+            if (header) {
+                header = false;
+            } else if (q > p) {
+                builder.record(base + p, buf.data() + p, buf.data() + q);
+            }
+            // The first line's CR LF is one line end; later ones end an empty line anyway.
+            if (q + 1 < have && buf[q] == '\r' && buf[q + 1] == '\n') ++q;
+            p = q + 1;
+        }
+        if (p > have) p = have;
+        if (!tooLong && have - p > kIndexMaxLine) tooLong = true;
+        builder.forgetPrevious();
+        std::memmove(buf.data(), buf.data() + p, have - p);
+        have -= p;
+        base += p;
+        if (eof) break;
+    }
+    struct stat after;
+    bool same = ::fstat(fd, &after) == 0 && uint64_t(after.st_size) == h.listSize && mtimeNs(after) == h.listMtimeNs;
+    ::close(fd);
+    if (readError) return fail(why, "read error in " + listPath);
+    if (tooLong) return fail(why, "a line of " + listPath + " is too long for an index");
+    if (!same) return fail(why, listPath + " changed while it was read");
+    std::string head, sums, dir, offs;
+    std::vector<std::string_view> posts;
+    builder.finish(h, head, sums, dir, offs, posts);
+    return writeIndexFile(ListIndexPath(listPath), head, sums, dir, offs, posts, why);
+}
+
+
 } // namespace
 
 uint64_t IndexChecksum(const void* data, size_t n, uint64_t seed) {
@@ -712,7 +756,7 @@ bool CopyListIndex(const std::string& fromList, const std::string& toList, int64
     // the one it had when it was copied, and an index that checks out.
     if (uint64_t(to.st_size) != uint64_t(from.st_size) ||
         (fromModified >= 0 && int64_t(from.st_mtim.tv_sec) != fromModified) ||
-        !idx.openBytes(bytes, uint64_t(from.st_size), mtimeNs(from))) {
+        !idx.openBytes(bytes, uint64_t(from.st_size), mtimeNs(from)) || !idx.checkAll()) {
         removeIndex(toList);
         return fail(why, "the index of " + fromList + " does not belong to it");
     }
@@ -720,11 +764,9 @@ bool CopyListIndex(const std::string& fromList, const std::string& toList, int64
     parseHeader(bytes.data(), h);
     h.listSize = uint64_t(to.st_size);
     h.listMtimeNs = mtimeNs(to);
-    const size_t dirAt = kHeaderSize, offAt = dirAt + size_t(h.trigrams) * kEntrySize;
-    const size_t postAt = offAt + size_t(h.blocks + 1) * 8;
+    const Layout at(h);
     std::string head = headerBytes(h);
-    put64(head, metaChecksum(head, std::string_view(bytes).substr(dirAt, offAt - dirAt),
-                             std::string_view(bytes).substr(offAt, postAt - offAt)));
+    put64(head, headChecksum(head, std::string_view(bytes).substr(kHeaderSize, size_t(at.dirAt - kHeaderSize))));
     std::memcpy(bytes.data(), head.data(), kHeaderSize);
     if (writeFileAtomic(ListIndexPath(toList), bytes, why, [] {
             AtomicFile::Options o;
@@ -751,129 +793,164 @@ std::vector<uint32_t> WordTrigrams(std::string_view word) {
 
 // ---- Reading --------------------------------------------------------------
 
-ListIndex::~ListIndex() {
-    if (fd_ >= 0) ::close(fd_);
-}
+ListIndex::~ListIndex() = default;
 
 bool ListIndex::open(const std::string& indexPath, uint64_t listSize, int64_t listMtimeNs) {
-    struct stat st;
-    fd_ = openRegular(indexPath, st, true);
-    if (fd_ < 0) return false;
-    const uint64_t size = uint64_t(st.st_size);
-    char head[kHeaderSize];
-    if (size < kHeaderSize || !preadAll(fd_, head, kHeaderSize, 0)) return false;
-    Header h;
-    if (!parseHeader(head, h) || h.listSize != listSize || h.listMtimeNs != listMtimeNs) return false;
-    // The sizes must add up to the file's before anything more is read.
-    if (h.trigrams > kTrigramSpace || h.blocks >= size / 8 || h.postingsBytes > size) return false;
-    const uint64_t meta = h.trigrams * kEntrySize + (h.blocks + 1) * 8;
-    if (kHeaderSize + meta + h.postingsBytes != size) return false;
-    meta_.reset(new char[size_t(kHeaderSize + meta)]);
-    std::memcpy(meta_.get(), head, kHeaderSize);
-    if (!preadAll(fd_, meta_.get() + kHeaderSize, size_t(meta), kHeaderSize)) return false;
-    inMemory_ = false;
-    return parse();
+    // Mapped: a search touches only the chunks and lists it reads, copying none.
+    if (!map_.open(indexPath, MappedFile::Access::AnyOrder)) return false;
+    base_ = map_.data();
+    size_ = map_.size();
+    return checkSizes(listSize, listMtimeNs) && parse();
 }
 
 bool ListIndex::openBytes(std::string bytes, uint64_t listSize, int64_t listMtimeNs) {
     mem_ = std::move(bytes);
-    inMemory_ = true;
-    if (mem_.size() < kHeaderSize) return false;
+    base_ = mem_.data();
+    size_ = mem_.size();
+    return checkSizes(listSize, listMtimeNs) && parse();
+}
+
+bool ListIndex::checkSizes(uint64_t listSize, int64_t listMtimeNs) const {
+    if (size_ < kHeaderSize) return false;
     Header h;
-    if (!parseHeader(mem_.data(), h) || h.listSize != listSize || h.listMtimeNs != listMtimeNs) return false;
-    const uint64_t size = mem_.size();
-    if (h.trigrams > kTrigramSpace || h.blocks >= size / 8 || h.postingsBytes > size) return false;
-    if (kHeaderSize + h.trigrams * kEntrySize + (h.blocks + 1) * 8 + h.postingsBytes != size) return false;
-    return parse();
+    if (!parseHeader(base_, h) || h.listSize != listSize || h.listMtimeNs != listMtimeNs) return false;
+    // The sizes must add up to the file's before anything more is read.
+    if (h.trigrams > kTrigramSpace || h.blocks >= size_ / 8 || h.postingsBytes > size_) return false;
+    return Layout(h).postingsAt + h.postingsBytes == size_;
 }
 
 bool ListIndex::parse() {
-    const char* base = inMemory_ ? mem_.data() : meta_.get();
+    const char* base = base_;
     Header h;
     parseHeader(base, h);
     if (h.blockRecords != kBlockRecords) return false;
     // Every block but the last is full, the last holds at least one record.
     if (h.blocks != (h.records + kBlockRecords - 1) / kBlockRecords) return false;
-    const size_t dirAt = kHeaderSize, offAt = dirAt + size_t(h.trigrams) * kEntrySize;
-    const size_t offEnd = offAt + size_t(h.blocks + 1) * 8;
-    std::string_view all(base, offEnd);
-    if (metaChecksum(all.substr(0, 64), all.substr(dirAt, offAt - dirAt), all.substr(offAt, offEnd - offAt)) !=
-        h.checksum && !skipChecksums)
-        return false;
-    offs_ = base + offAt;
-    // Each block holds at least a byte a record; the last ends at the list's end.
-    uint64_t prevOff = offsetAt(0);
-    for (size_t i = 1; i <= h.blocks; ++i) {
-        const uint64_t o = offsetAt(i);
-        if (o <= prevOff) return false;
-        prevOff = o;
-    }
-    if (prevOff != h.listSize) return false;
-    uint32_t prev = 0;
-    for (uint64_t i = 0; i < h.trigrams; ++i) {
-        const char* e = base + dirAt + kEntrySize * i;
-        uint32_t t = get32(e), count = get32(e + 4);
-        uint64_t off = get64(e + 8), len = get32(e + 16);
-        if (t >= kTrigramSpace || (i > 0 && t <= prev)) return false;
-        if (count == 0 || count > h.blocks || len < 4 || (len - 4) / 2 < count || off > h.postingsBytes || len > h.postingsBytes - off)
-            return false;
-        prev = t;
-    }
-    dir_ = all.substr(dirAt, offAt - dirAt);
+    const Layout at(h);
+    const std::string_view sums(base + kHeaderSize, size_t(at.dirAt - kHeaderSize));
+    if (headChecksum(std::string_view(base, 64), sums) != h.checksum && !skipChecksums) return false;
+    sums_ = sums.data();
+    dirChunks_ = at.dirChunks;
+    offsetChunks_ = at.offsetChunks;
+    checked_.assign(size_t(dirChunks_ + offsetChunks_), nullptr);
     records_ = h.records;
     blocks_ = h.blocks;
-    postingsAt_ = offEnd;
+    trigrams_ = h.trigrams;
+    listSize_ = h.listSize;
+    dirAt_ = at.dirAt;
+    offsetsAt_ = at.offsetsAt;
+    postingsAt_ = at.postingsAt;
     postingsBytes_ = h.postingsBytes;
     return true;
 }
 
-uint64_t ListIndex::offsetAt(uint64_t i) const {
-    const char* p = offs_ + 8 * i;
-    if constexpr (std::endian::native == std::endian::little) {
-        uint64_t v;
-        std::memcpy(&v, p, 8);
-        return v;
+const char* ListIndex::chunk(bool dir, uint64_t c) {
+    const size_t slot = size_t(dir ? c : dirChunks_ + c);
+    if (const char* p = checked_[slot]) return p;
+    const uint64_t per = dir ? kIndexDirChunk : kIndexOffsetChunk;
+    const uint64_t items = dir ? trigrams_ : blocks_ + 1;
+    const uint64_t width = dir ? kEntrySize : 8;
+    const uint64_t n = std::min(per, items - c * per);
+    const uint64_t from = (dir ? dirAt_ : offsetsAt_) + c * per * width;
+    const char* p = base_ + from;
+    if (!skipChecksums && IndexChecksum(p, size_t(n * width), 0x43484B) != get64(sums_ + 8 * slot)) return nullptr;
+    // What the checksum vouches for is still checked for what the reader relies on.
+    if (dir) {
+        uint32_t prev = 0;
+        for (uint64_t i = 0; i < n; ++i) {
+            const char* e = p + kEntrySize * i;
+            const uint32_t word = get32(e), t = word & ~kDenseList, count = get32(e + 4);
+            const uint64_t off = get64(e + 8), len = get32(e + 16);
+            if (t >= kTrigramSpace || (i > 0 && t <= prev)) return nullptr;
+            const bool sizeOk = (word & kDenseList) ? len == 4 * blocks_ : len >= 4 && (len - 4) / 2 >= count;
+            if (count == 0 || count > blocks_ || !sizeOk || off > postingsBytes_ || len > postingsBytes_ - off)
+                return nullptr;
+            prev = t;
+        }
+    } else {
+        // Each block holds at least a byte a record; no offset lies past the list.
+        uint64_t prev = 0;
+        for (uint64_t i = 0; i < n; ++i) {
+            const uint64_t o = get64(p + 8 * i);
+            if ((i > 0 && o <= prev) || o > listSize_) return nullptr;
+            prev = o;
+        }
     }
-    return get64(p);
+    checked_[slot] = p;
+    return p;
 }
 
-bool ListIndex::postings(uint32_t trigram, std::string_view& bytes, uint32_t& count) {
-    size_t lo = 0, hi = dir_.size() / kEntrySize;
+bool ListIndex::checkAll() {
+    for (uint64_t c = 0; c < dirChunks_; ++c)
+        if (!chunk(true, c)) return false;
+    for (uint64_t c = 0; c < offsetChunks_; ++c)
+        if (!chunk(false, c)) return false;
+    uint64_t s, e;
+    for (uint64_t b = 0; b < blocks_; ++b)
+        if (!blockRange(b, s, e)) return false;
+    return true;
+}
+
+bool ListIndex::offsetAt(uint64_t i, uint64_t& v) {
+    if (i > blocks_) return false;
+    const char* c = chunk(false, i / kIndexOffsetChunk);
+    if (!c) return false;
+    v = get64(c + 8 * (i % kIndexOffsetChunk));
+    return true;
+}
+
+bool ListIndex::blockRange(uint64_t b, uint64_t& start, uint64_t& end) {
+    if (b >= blocks_ || !offsetAt(b, start) || !offsetAt(b + 1, end)) return false;
+    // Offsets ascend across chunks too, and the last block ends with the list.
+    return start < end && (b + 1 < blocks_ || end == listSize_);
+}
+
+bool ListIndex::firstRecordOffset(uint64_t& at) {
+    at = 0;
+    return blocks_ == 0 || offsetAt(0, at);
+}
+
+bool ListIndex::postings(uint32_t trigram, std::string_view& bytes, uint32_t& count, bool& dense) {
+    bytes = {};
+    count = 0;
+    dense = false;
+    // The first entry at or after the trigram, found through the chunks it touches.
+    uint64_t lo = 0, hi = trigrams_;
+    auto entry = [&](uint64_t i) -> const char* {
+        const char* c = chunk(true, i / kIndexDirChunk);
+        return c ? c + kEntrySize * (i % kIndexDirChunk) : nullptr;
+    };
     while (lo < hi) {
-        size_t mid = (lo + hi) / 2;
-        if (get32(dir_.data() + mid * kEntrySize) < trigram)
+        const uint64_t mid = (lo + hi) / 2;
+        const char* e = entry(mid);
+        if (!e) return false;
+        if ((get32(e) & ~kDenseList) < trigram)
             lo = mid + 1;
         else
             hi = mid;
     }
-    bytes = {};
-    count = 0;
-    if (lo == dir_.size() / kEntrySize || get32(dir_.data() + lo * kEntrySize) != trigram) return true; // absent
-    const char* e = dir_.data() + lo * kEntrySize;
+    if (lo == trigrams_) return true; // absent
+    const char* e = entry(lo);
+    if (!e) return false;
+    if ((get32(e) & ~kDenseList) != trigram) return true;
+    dense = (get32(e) & kDenseList) != 0;
     count = get32(e + 4);
     const uint64_t off = get64(e + 8);
     const size_t len = get32(e + 16);
-    if (inMemory_) {
-        bytes = std::string_view(mem_).substr(size_t(postingsAt_ + off), len);
-    } else {
-        held_.emplace_back(new char[len]);
-        if (!preadAll(fd_, held_.back().get(), len, postingsAt_ + off)) return false;
-        bytes = std::string_view(held_.back().get(), len);
-    }
+    bytes = std::string_view(base_ + postingsAt_ + off, len);
     return skipChecksums || postingChecksum(bytes, trigram) == get32(e + 20);
 }
 
 bool ListIndex::select(const std::vector<uint32_t>& trigrams) {
     lists_.clear();
-    held_.clear();
-    held_.reserve(trigrams.size());
     none_ = false;
     for (uint32_t t : trigrams) {
         std::string_view b;
         uint32_t count;
-        if (!postings(t, b, count)) return false;
+        bool dense;
+        if (!postings(t, b, count, dense)) return false;
         if (count == 0) none_ = true; // a trigram no line holds: no candidates
-        lists_.push_back({b, count});
+        lists_.push_back({b, count, dense});
     }
     std::sort(lists_.begin(), lists_.end(), [](const List& a, const List& b) { return a.count < b.count; });
     // Trigrams that always come together ("REP", "EPO" of a word) have the
@@ -890,9 +967,25 @@ bool ListIndex::select(const std::vector<uint32_t>& trigrams) {
 
 void ListIndex::forEachCandidate(const std::function<bool(uint64_t, uint32_t)>& f) const {
     if (none_ || lists_.empty()) return;
-    std::vector<Cursor> cs(lists_.size());
-    for (size_t i = 0; i < lists_.size(); ++i)
-        if (!cs[i].init(lists_[i].bytes, lists_[i].count, blocks_)) return;
+    std::vector<Cursor> cs;
+    std::vector<const char*> dense; // every block's records, four bytes each
+    for (const List& l : lists_) {
+        if (l.dense) {
+            dense.push_back(l.bytes.data());
+            continue;
+        }
+        cs.emplace_back();
+        if (!cs.back().init(l.bytes, l.count, blocks_)) return;
+    }
+    auto denseRecords = [&](uint64_t b, uint32_t mask) {
+        for (size_t i = 0; i < dense.size() && mask; ++i) mask &= get32(dense[i] + 4 * b);
+        return mask;
+    };
+    if (cs.empty()) {
+        for (uint64_t b = 0; b < blocks_; ++b)
+            if (const uint32_t mask = denseRecords(b, 0xFFFFFFFFu); mask && !f(b, mask)) return;
+        return;
+    }
     // The rarest list leads; the others, rarest first, are moved to its block.
     // A block one of them lacks moves the lead past it, and the records are
     // narrowed as each list agrees, so most blocks are ruled out by the first
@@ -912,6 +1005,7 @@ void ListIndex::forEachCandidate(const std::function<bool(uint64_t, uint32_t)>& 
             }
             mask &= cs[i].mask;
         }
+        mask = denseRecords(b, mask);
         if (mask && !f(b, mask)) return;
         if (ahead > b ? !lead.seek(ahead) : !lead.next()) return;
     }

@@ -14,25 +14,31 @@
 //
 // File: a 72-byte header (magic, version, block size, the list's size and
 // modification time in nanoseconds, record and block counts, directory and
-// postings sizes, then a checksum of the header, directory and block
-// offsets), the directory (one 24-byte entry a trigram, ascending: trigram,
-// block count, postings offset, length, checksum of its postings), the byte
-// offset of each block's first record in the list (plus the list's size),
-// and the postings: for each block holding the trigram, ascending, its
+// postings sizes, then a checksum of the header and the chunk checksums),
+// the chunk checksums (8 bytes for each kIndexDirChunk entries of the
+// directory, then for each kIndexOffsetChunk block offsets), the directory
+// (one 24-byte entry a trigram, ascending: trigram, block count, postings
+// offset, length, checksum of its postings), the byte offset of each block's
+// first record in the list (plus the list's size), and the postings: for each block holding the trigram, ascending, its
 // number as a LEB128 delta and which of its records hold it (a record's
 // number below 32, or 32 for all; 64 or 96 plus the first of two or three
 // records, then a byte for each other; else 33 and a 32-bit mask); after
 // them the block and end offset of every 64th posting (LEB128 deltas) and the
-// length of those in four bytes, so that a search skips over long lists.
+// length of those in four bytes, so that a search skips over long lists. A
+// list holding half the blocks or more is instead every block's records as a
+// 32-bit mask (0 for none), marked by the top bit of its entry's trigram.
 // Numbers are little-endian. An index whose list stamp differs from the
 // list, or that fails any check, is not used; nothing in it is trusted
-// unchecked.
+// unchecked. A search checks only the chunks it reads, so its cost does not
+// grow with the list.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/mapped_file.h"
 
 struct stat;
 
@@ -45,8 +51,10 @@ bool preadAll(int fd, char* buf, size_t n, uint64_t at);
 int64_t mtimeNs(const struct stat& st);
 
 inline constexpr const char* kListIndexSuffix = ".idx";
-inline constexpr uint32_t kListIndexVersion = 1;
+inline constexpr uint32_t kListIndexVersion = 2;
 inline constexpr uint32_t kBlockRecords = 32;
+// Directory entries and block offsets under one checksum.
+inline constexpr uint64_t kIndexDirChunk = 512, kIndexOffsetChunk = 2048;
 // A list with a longer line gets no index (the search cuts such lines).
 inline constexpr size_t kIndexMaxLine = size_t(1) << 20;
 
@@ -79,17 +87,22 @@ public:
     ListIndex(const ListIndex&) = delete;
     ListIndex& operator=(const ListIndex&) = delete;
 
-    // Reads and checks the index at indexPath against the list's stamp.
+    // Reads and checks the index's header at indexPath against the list's
+    // stamp; the rest is read and checked as a search needs it.
     bool open(const std::string& indexPath, uint64_t listSize, int64_t listMtimeNs);
     // The same over the bytes of an index in memory (tests, fuzzing).
     bool openBytes(std::string bytes, uint64_t listSize, int64_t listMtimeNs);
+    // Checks the whole directory and every block offset (a copy is made
+    // only of an index that checks out).
+    bool checkAll();
 
     uint64_t records() const { return records_; }
     uint64_t blocks() const { return blocks_; }
-    // Byte range of block b in the list: [start, end).
-    uint64_t blockStart(uint64_t b) const { return offsetAt(b); }
-    uint64_t blockEnd(uint64_t b) const { return offsetAt(b + 1); }
-    uint64_t firstRecordOffset() const { return offs_ ? offsetAt(0) : 0; }
+    // Byte range of block b in the list, [start, end); false when the
+    // offsets fail their checks.
+    bool blockRange(uint64_t b, uint64_t& start, uint64_t& end);
+    // Where the first record starts (the header's end); false as above.
+    bool firstRecordOffset(uint64_t& at);
 
     // Chooses the posting lists of the trigrams a line must all hold, each
     // checked whole first: false when one fails (the index is not to be used).
@@ -105,22 +118,30 @@ public:
     ~ListIndex();
 
 private:
+    bool checkSizes(uint64_t listSize, int64_t listMtimeNs) const;
     bool parse();
-    bool postings(uint32_t trigram, std::string_view& bytes, uint32_t& count);
-    uint64_t offsetAt(uint64_t i) const;
+    bool postings(uint32_t trigram, std::string_view& bytes, uint32_t& count, bool& dense);
+    // The checked bytes of a chunk of the directory or of the block
+    // offsets; null when it fails its checks.
+    const char* dirChunk(uint64_t c);
+    const char* offsetChunk(uint64_t c);
+    const char* chunk(bool dir, uint64_t c);
+    bool offsetAt(uint64_t i, uint64_t& v);
 
     struct List {
         std::string_view bytes;
         uint32_t count;
+        bool dense;
     };
-    int fd_ = -1;
-    std::string mem_;      // the whole file when opened from bytes
-    std::unique_ptr<char[]> meta_; // else header, directory and block offsets, read once (never zeroed first)
-    bool inMemory_ = false;
-    uint64_t records_ = 0, blocks_ = 0, postingsAt_ = 0, postingsBytes_ = 0;
-    std::string_view dir_; // directory entries
-    const char* offs_ = nullptr; // block offsets, little-endian
-    std::vector<std::unique_ptr<char[]>> held_; // posting bytes read for the query
+    MappedFile map_;        // the file, when opened from its path
+    std::string mem_;       // or its bytes
+    const char* base_ = nullptr;
+    uint64_t size_ = 0;
+    uint64_t records_ = 0, blocks_ = 0, trigrams_ = 0, listSize_ = 0;
+    uint64_t dirAt_ = 0, offsetsAt_ = 0, postingsAt_ = 0, postingsBytes_ = 0;
+    const char* sums_ = nullptr; // chunk checksums: the directory's, then the offsets'
+    uint64_t dirChunks_ = 0, offsetChunks_ = 0;
+    std::vector<const char*> checked_; // each chunk once checked (directory chunks first)
     std::vector<List> lists_;
     bool none_ = false;
 };

@@ -18,9 +18,12 @@ public:
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
+    // How the reader goes through a mapped file: front to back once, or
+    // here and there (the system's usual read-ahead).
+    enum class Access { Sequential, AnyOrder };
     // False (errno set) when the file cannot be opened or read, or is no
     // regular file. An empty file is open with size() 0.
-    bool open(const std::string& path);
+    bool open(const std::string& path, Access access = Access::Sequential);
     // The same with the copy into memory only (tests, and files that must
     // not change under the reader).
     bool openRead(const std::string& path);
@@ -33,7 +36,7 @@ public:
     void release(const char* b, const char* e);
 
 private:
-    bool openImpl(const std::string& path, bool allowMap);
+    bool openImpl(const std::string& path, bool allowMap, Access access);
     void reset();
 
     void* map_ = nullptr;

@@ -101,10 +101,10 @@ void MappedFile::release(const char* b, const char* e) {
     if (from < to) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
-bool MappedFile::open(const std::string& path) { return openImpl(path, true); }
-bool MappedFile::openRead(const std::string& path) { return openImpl(path, false); }
+bool MappedFile::open(const std::string& path, Access access) { return openImpl(path, true, access); }
+bool MappedFile::openRead(const std::string& path) { return openImpl(path, false, Access::Sequential); }
 
-bool MappedFile::openImpl(const std::string& path, bool allowMap) {
+bool MappedFile::openImpl(const std::string& path, bool allowMap, Access access) {
     reset();
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -135,7 +135,7 @@ bool MappedFile::openImpl(const std::string& path, bool allowMap) {
             map_ = m;
             mapLen_ = size_;
             data_ = static_cast<const char*>(m);
-            ::madvise(m, size_, MADV_SEQUENTIAL); // read once, front to back
+            if (access == Access::Sequential) ::madvise(m, size_, MADV_SEQUENTIAL); // read once, front to back
             ::close(fd);
             return true;
         }

@@ -339,13 +339,72 @@ TEST_F(IndexedSearchTest, StaleOrDamagedIndexIsNeverUsed) {
         }
         dr::ListIndex idx;
         ++tries;
-        refused += !idx.openBytes(bad, uint64_t(st.st_size), mt);
+        refused += !idx.openBytes(bad, uint64_t(st.st_size), mt) || !idx.checkAll();
         dr::writeFileAtomic(dr::ListIndexPath(list()), bad);
         for (size_t q = 0; q < queries.size(); ++q) EXPECT_EQ(paths(queries[q]), whole[q]) << "at " << at;
         if (HasFailure()) return;
     }
     // The others have the damage in a posting list, checked when a query reads it.
     EXPECT_GT(refused, tries / 2);
+}
+
+// A search checks only the parts of the index it reads; damage in a block
+// offset read after some results were handed on ends in the whole list's
+// results all the same, each once.
+TEST_F(IndexedSearchTest, DamageFoundPartWayEndsInTheWholeListsResults) {
+    std::vector<std::string> records;
+    const int n = int(dr::kBlockRecords * (dr::kIndexOffsetChunk + 100));
+    int64_t wombats = 0;
+    for (int i = 0; i < n; ++i) {
+        wombats += i % 1000 == 7;
+        records.push_back(drRecord("f" + std::to_string(i) + (i % 1000 == 7 ? "wombat" : "") + ".doc", "/srv/x/"));
+    }
+    env.write("Work.DR", drList(records));
+    ASSERT_TRUE(dr::WriteListIndex(list()));
+    std::string idx = env.read("Work.DR.idx");
+    auto le64 = [&](size_t at) {
+        uint64_t v = 0;
+        for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(idx[at + size_t(i)]);
+        return v;
+    };
+    const uint64_t blocks = le64(40), trigrams = le64(48);
+    ASSERT_GT(blocks + 1, dr::kIndexOffsetChunk); // two chunks of offsets
+    const uint64_t chunks = (trigrams + dr::kIndexDirChunk - 1) / dr::kIndexDirChunk +
+                            (blocks + 1 + dr::kIndexOffsetChunk - 1) / dr::kIndexOffsetChunk;
+    const uint64_t offsetsAt = 72 + 8 * chunks + 24 * trigrams;
+    // The offset of a block in the second chunk, past the first results.
+    idx[size_t(offsetsAt + 8 * (dr::kIndexOffsetChunk + 10))] ^= 0x10;
+
+    SearchRequest r;
+    r.listName = "Work";
+    r.pageInMemory = true;
+    r.askQuestions = false;
+    r.showMissing = true;
+    r.searchText = "wombat";
+    for (int64_t limit : {int64_t(0), int64_t(3), int64_t(100)}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        r.maxResults = limit;
+        ::unlink(dr::ListIndexPath(list()).c_str());
+        const Seen whole = run(r);
+        if (limit == 0) ASSERT_EQ(whole.bufferMatches, wombats);
+        dr::writeFileAtomic(dr::ListIndexPath(list()), idx);
+        expectSame(whole, run(r), "damaged offset");
+    }
+
+    // The pass itself says it handed on lines before it failed.
+    IndexedPass pass;
+    int64_t handed = 0;
+    pass.header = [](std::string_view) {};
+    pass.line = [&](std::string_view, int64_t) { return ++handed, true; };
+    EXPECT_FALSE(RunIndexedPass(list(), {"WOMBAT"}, pass));
+    EXPECT_TRUE(pass.partial);
+    EXPECT_GT(handed, 0);
+    dr::ListIndex index;
+    struct stat st;
+    ASSERT_EQ(::stat(list().c_str(), &st), 0);
+    ASSERT_TRUE(index.open(dr::ListIndexPath(list()), uint64_t(st.st_size),
+                           int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec));
+    EXPECT_FALSE(index.checkAll());
 }
 
 TEST_F(IndexedSearchTest, CopiesCarryTheCopysStampAndFollowTheList) {

@@ -31,6 +31,11 @@ check "dr-server is a link to dirroll" test "$(readlink "$u/bin/dr-server")" = d
 check "dr-server's manual page is dirroll's" test "$(readlink "$u/share/man/man1/dr-server.1.gz")" = dirroll.1.gz
 check "the timer runs the installed dr-server" grep -qx 'ExecStart=/usr/bin/dr-server' "$u/lib/systemd/system/dr-server@.service"
 check "the manual page has the cron line" sh -c "gzip -dc '$u/share/man/man1/dirroll.1.gz' | grep -q 'DIRROLL_HOME=/srv/dirroll dr-server'"
+# cron's PATH is /usr/bin:/bin; a /usr/local install needs its folder named.
+check "the cron example names /usr/local/bin" sh -c "gzip -dc '$u/share/man/man1/dirroll.1.gz' | grep -qx 'PATH=/usr/local/bin:/usr/bin:/bin'"
+for code in 0 1 2 3 4 5 6; do
+  check "the manual page explains exit status $code" sh -c "gzip -dc '$u/share/man/man1/dirroll.1.gz' | grep -qx '.B $code'"
+done
 for page in dirroll dr-client; do
   warnings=$(gzip -dc "$u/share/man/man1/$page.1.gz" | groff -man -Tutf8 -ww -z 2>&1)
   check "manual page $page renders without warnings: $warnings" test -z "$warnings"

@@ -77,10 +77,20 @@ void exclusionsChanged(MainModel& w) {
     SavePanelChange(w);
     RefreshUnlessPaused(w);
 }
+
+// A folder whose name holds a line break cannot be kept in the profile's
+// one-line-per-entry files: say so instead of losing it at the next save.
+bool refusedForLineBreak(const std::string& folder, const char* caption) {
+    if (!HasLineBreak(folder)) return false;
+    WriteLogLine("Folder with a line break not excluded: " + FlattenLineBreaks(folder), 0);
+    rt().host->message(LineBreakRefusal(folder), caption, Buttons::OK, Icon::Exclamation);
+    return true;
+}
 } // namespace
 
 void ExcludeActualFolder(MainModel& w, size_t index) {
     if (index >= w.lstAllPaths.size() || !IsActualFolder(w.lstAllPaths[index])) return;
+    if (refusedForLineBreak(w.lstAllPaths[index], "Excluding Directory from List")) return;
     // With its trailing '/', /data/back leaves /data/backup alone.
     addExclusion(w, WithTrailingSlash(Trim(w.lstAllPaths[index])));
     exclusionsChanged(w);
@@ -126,7 +136,7 @@ std::string ExcludedDirectoryText(const std::string& folder) {
 }
 
 void ExcludeRowFolder(MainModel& w, const std::string& folder) {
-    if (Trim(folder).empty() || HasLineBreak(folder)) return;
+    if (Trim(folder).empty() || refusedForLineBreak(folder, "Excluding Directory from List")) return;
     const std::string text = WithTrailingSlash(Trim(folder));
     addExclusion(w, text);
     if (!w.clearExcludedEnabled) {

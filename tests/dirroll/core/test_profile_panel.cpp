@@ -180,6 +180,33 @@ TEST_F(PanelTest, ADroppedFolderWithALineBreakIsRefused) {
     EXPECT_TRUE(lines('~').empty());
 }
 
+TEST_F(PanelTest, ExcludingAFolderWithALineBreakIsRefusedAndLogged) {
+    // Its exclusion line would split in two in the profile and vanish at the next save.
+    env.write("data/two\nlines/e.txt", "x");
+    writeProfile("S01/01/1984\r\nE12/31/2999\r\n");
+    RefreshCommand(m);
+    const std::string folder = env.path("data/two\nlines");
+    const std::string before = env.read("Docs.pro");
+    const struct {
+        const char* what;
+        void (*exclude)(MainModel&, size_t, const std::string&);
+    } commands[] = {
+        {"actual folder", [](MainModel& w, size_t i, const std::string&) { ExcludeActualFolder(w, i); }},
+        {"row's folder", [](MainModel& w, size_t, const std::string& f) { ExcludeRowFolder(w, f); }},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.what);
+        const size_t index = indexOfActual("data/two\nlines");
+        ASSERT_LT(index, m.lstAllPaths.size());
+        env.host.expectBox(Answer::OK, "line break");
+        c.exclude(m, index, folder);
+        EXPECT_TRUE(env.host.scriptUsedUp());
+        EXPECT_TRUE(m.lvExclude.empty());
+        EXPECT_EQ(env.read("Docs.pro"), before);
+    }
+    EXPECT_NE(env.read("dirroll.log").find("Folder with a line break not excluded: "), std::string::npos);
+}
+
 TEST_F(PanelTest, WithoutACurrentProfileADropAsksForAName) {
     m.setProfileIndex(-1);
     env.host.expectInput(std::string("Dropped"));
