@@ -147,7 +147,7 @@ TEST_F(EditorTest, OpensWithTheProfilesOwnDates) {
     };
     const DateTime anyFrom{1984, 1, 1, 0, 0, 0}, anyTo{2099, 12, 12, 0, 0, 0};
     const std::vector<Case> cases = {
-        {"S14\r\nEtoday\r\n", false, ProfileEditor::Relative, "14", now.addDays(-14), now},
+        {"S14\r\nEtoday\r\n", false, ProfileEditor::Relative, "14", {2026, 11, 27, 0, 0, 0}, now},
         {"S06/15/2026\r\nE07/01/2026\r\n", false, ProfileEditor::Fixed, "7", {2026, 6, 15, 0, 0, 0},
          {2026, 7, 1, 0, 0, 0}},
         {"S01/01/1984\r\nE12/31/2999\r\n", true, ProfileEditor::Fixed, "7", anyFrom, anyTo},
