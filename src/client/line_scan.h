@@ -19,8 +19,6 @@ const char* ScanIsaName(ScanIsa isa);
 std::vector<ScanIsa> SupportedScanIsas();
 ScanIsa BestScanIsa();
 
-inline bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
-
 namespace detail {
 // The search's byte fold (ASCII letters upper-cased) and line ends, by table:
 // the inner loops look a byte up once.

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/atomic_file.h"
 #include "common/format.h"
 #include "common/log.h"
 #include "common/runtime.h"
@@ -145,22 +146,11 @@ void cFileIO::reportWrite(What what, bool silent, const std::string& why) {
 }
 
 bool cFileIO::flush() {
-    const char* p = buf_.data();
-    size_t left = buf_.size();
-    std::string why;
-    while (left > 0) {
-        ssize_t n = ::write(fd_, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            why = std::strerror(n < 0 ? errno : EIO);
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    const bool ok = writeAll(fd_, buf_);
+    const int e = errno;
     buf_.clear();
-    if (why.empty()) return true;
-    reportWrite(lastWhat_, lastSilent_, why);
+    if (ok) return true;
+    reportWrite(lastWhat_, lastSilent_, std::strerror(e));
     return false;
 }
 

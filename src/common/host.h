@@ -74,7 +74,6 @@ Answer defaultAnswer(const MessageRequest& req);
 class HeadlessHost : public Host {
 public:
     explicit HeadlessHost(std::function<void(const std::string&)> logSink = {}, bool toStderr = true);
-    void setLogSink(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
 
     Answer messageBox(const MessageRequest& req) override;
     std::optional<std::string> inputBox(const std::string& prompt, const std::string& title,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/atomic_file.h"
 #include "common/csv.h"
 #include "common/fileio.h"
 #include "common/format.h"
@@ -51,16 +52,7 @@ public:
 private:
     static constexpr size_t kFlushAt = 64 * 1024;
     void flush() {
-        size_t done = 0;
-        while (done < buf_.size() && fd_ >= 0) {
-            ssize_t w = ::write(fd_, buf_.data() + done, buf_.size() - done);
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                if (!err_) err_ = errno;
-                break;
-            }
-            done += static_cast<size_t>(w);
-        }
+        if (fd_ >= 0 && !buf_.empty() && !writeAll(fd_, buf_) && !err_) err_ = errno;
         buf_.clear();
     }
     int fd_ = -1;

@@ -125,6 +125,15 @@ TEST_F(EnvTest, FileWriteErrorsShowTheirBoxUnlessSilent) {
     EXPECT_EQ(env.host.boxes.size(), 3u);
 }
 
+TEST_F(EnvTest, AFullDiskIsReportedWhenTheLinesReachTheFile) {
+    cFileIO full("/dev/full");
+    ASSERT_TRUE(full.openFile("OUTPUT"));
+    full.printLine("lost");
+    env.host.expectBox(Answer::OK, "An error occurred printing to file /dev/full\r\nErr = No space left on device");
+    full.closeFile();
+    EXPECT_TRUE(env.host.scriptUsedUp());
+}
+
 TEST_F(EnvTest, FileAppendAndDumpOpenWhenNeeded) {
     cFileIO f(env.path("a.txt"));
     f.appendLine("first");

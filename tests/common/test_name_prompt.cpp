@@ -38,4 +38,16 @@ TEST(NamePrompt, OffersThePatternInTheProgramFolderAndTakesThePatternBackAsCance
     }
 }
 
+TEST(NamePrompt, SaveWithoutAddedExtensionStillTakesThePatternBackAsCancel) {
+    drtest::TestEnv env;
+    env.host.expectSaveFile(env.path("*.txt"));
+    EXPECT_EQ(dr::AskSaveName("Saving", "txt", "*.txt", dr::AddExt::No), "");
+    env.host.expectSaveFile(env.path("list"));
+    EXPECT_EQ(dr::AskSaveName("Saving", "txt", "*.txt", dr::AddExt::No), env.path("list"));
+    for (const dr::FileDialogRequest& d : env.host.dialogs) {
+        EXPECT_EQ(d.fileName, "*.txt");
+        EXPECT_EQ(d.defaultExt, "");
+    }
+}
+
 } // namespace

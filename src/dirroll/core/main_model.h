@@ -127,10 +127,8 @@ public:
     std::string excludedPathsFile;
     std::string excludedPathsPath() const;
 
-    // Hooks that later windows fill. The editor gets the model and the name to
-    // start with; it leaves the saved name in txtHiddenProfileName.
-    std::function<void(MainModel&, const std::string&)> profileEditor;
-    std::function<void()> stopWebLoading;  // Halt stops a page load in the web pane
+    // A hook: Halt stops a page load in the web pane.
+    std::function<void()> stopWebLoading;
 
     void addListener(ModelListener* l);
     void removeListener(ModelListener* l);

@@ -398,12 +398,6 @@ void ClearSpecForNewProfile(MainModel& w) {
     w.changed(SpecPart::Dates);
 }
 
-void FileNewProfile(MainModel& w) {
-    ClearSpecForNewProfile(w);
-    if (w.profileEditor) w.profileEditor(w, "New Profile");
-    RunProfile(w, w.txtHiddenProfileName);
-}
-
 void FileOpenProfile(MainModel& w) {
     rt().host->setBusy(true);
     const std::string path = AskOpenName("Choose Profile to Open", "pro", "Profiles (*.pro)|*.pro");

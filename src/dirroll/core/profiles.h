@@ -59,7 +59,6 @@ void WriteSpecSideFiles(const MainModel& w, bool withExclusions = true);
 // File menu.
 // New Profile's start: no side files, empty lists, the last 14 days.
 void ClearSpecForNewProfile(MainModel& w);
-void FileNewProfile(MainModel& w);
 void FileOpenProfile(MainModel& w);
 void FileSaveProfile(MainModel& w);   // "&Save Current Profile"
 void FileSaveProfileAs(MainModel& w);

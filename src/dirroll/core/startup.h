@@ -82,8 +82,6 @@ struct WindowState {
     std::string excludedPathsFile;                     // resolved: never empty
 };
 constexpr int kDefaultSplitter = 7110;
-// The text viewer's right margin for the wrap setting.
-constexpr int RightMarginFor(bool wrap) { return wrap ? 0 : 1000000; }
 
 WindowState RestoreWindowState(const std::string& iniPath);
 // Writes [display] and [ColumnHeaders]; widths that are empty are left out.

@@ -10,6 +10,7 @@
 #include "common/format.h"
 #include "common/listrules.h"
 #include "common/log.h"
+#include "common/name_prompt.h"
 #include "common/runtime.h"
 #include "common/shell_quote.h"
 #include "common/text.h"
@@ -53,12 +54,12 @@ void reportSaveFailure(const std::string& what, const std::string& path, const s
 }
 
 // Asks, writes and reports one of the three list files.
-void saveListFile(const std::string& title, const std::string& pattern, const std::string& defaultExt,
-                  const std::string& what, const std::function<std::string(const std::string&)>& target,
+void saveListFile(const std::string& title, const std::string& ext, AddExt addExt, const std::string& what,
+                  const std::function<std::string(const std::string&)>& target,
                   const std::function<void(const ByteSink&)>& produce) {
-    std::optional<std::string> chosen = AskSaveName(title, pattern, defaultExt);
-    if (!chosen) return;
-    const std::string path = target ? target(*chosen) : *chosen;
+    const std::string chosen = AskSaveName(title, ext, "*." + ext, addExt);
+    if (chosen.empty()) return;
+    const std::string path = target ? target(chosen) : chosen;
     rt().host->setBusy(true);
     std::string why;
     bool ok = WriteExport(path, produce, &why);
@@ -173,19 +174,6 @@ bool WriteExport(const std::string& path, const std::function<void(const ByteSin
 
 // ---- Commands ---------------------------------------------------------------------
 
-std::optional<std::string> AskSaveName(const std::string& title, const std::string& pattern,
-                                       const std::string& defaultExt) {
-    FileDialogRequest req;
-    req.title = title;
-    req.startFolder = rt().programFolder;
-    req.fileName = pattern;
-    req.defaultExt = defaultExt;
-    req.filter = pattern;
-    std::optional<std::string> chosen = rt().host->saveFileDialog(req);
-    if (!chosen || chosen->empty() || *chosen == pattern) return std::nullopt;
-    return chosen;
-}
-
 std::string FileListTarget(const std::string& chosen) {
     if (chosen.size() >= 6 && iendsWith(chosen, ".*.TXT")) return chosen.substr(0, chosen.size() - 6) + ".txt";
     return chosen;
@@ -193,24 +181,23 @@ std::string FileListTarget(const std::string& chosen) {
 
 void SaveListOfFilenames(MainModel& m) {
     const DateTime today = now();
-    saveListFile("Saving File List", "*.txt", "", "list of file names", FileListTarget,
+    saveListFile("Saving File List", "txt", AddExt::No, "list of file names", FileListTarget,
                  [&](const ByteSink& s) { FileNameListBytes(m.files, today, s); });
 }
 
 void SaveListOfDirectories(MainModel& m) {
-    saveListFile("Choose a name to save the List of Directories", "*.DIR", "DIR", "list of folders", {},
+    saveListFile("Choose a name to save the List of Directories", "DIR", AddExt::Yes, "list of folders", {},
                  [&](const ByteSink& s) { FolderListBytes(m.files, s); });
 }
 
 void SaveListWithDetails(MainModel& m) {
-    saveListFile("Choose a name to save the List of File Details", "*.CSV", "CSV", "list of file details", {},
+    saveListFile("Choose a name to save the List of File Details", "CSV", AddExt::Yes, "list of file details", {},
                  [&](const ByteSink& s) { DetailsTableBytes(m.files, s); });
 }
 
 void CreateMP3List(MainModel& m, int selection) {
-    std::optional<std::string> chosen = AskSaveName("Choose a filename for the MP3 Playlist", "*.M3U", "M3U");
-    if (!chosen) return;
-    const std::string& path = *chosen;
+    const std::string path = AskSaveName("Choose a filename for the MP3 Playlist", "M3U", "*.M3U");
+    if (path.empty()) return;
     rt().host->setBusy(true);
     size_t lines = 0;
     std::string why;

@@ -44,10 +44,6 @@ bool WriteExport(const std::string& path, const std::function<void(const ByteSin
 
 // ---- The menu commands -------------------------------------------------------------
 
-// The save dialog's prologue: starts in the program folder with pattern
-// ("*.CSV") as name and filter; "" or the pattern itself means cancel.
-std::optional<std::string> AskSaveName(const std::string& title, const std::string& pattern,
-                                       const std::string& defaultExt);
 // A chosen name ending in ".*.TXT" (any case) ends in ".txt" instead.
 std::string FileListTarget(const std::string& chosen);
 

@@ -38,7 +38,6 @@ public:
     bool isOpen() const { return file_.isOpen(); }
     uint64_t size() const { return file_.size(); }
     TextEncoding encoding() const { return enc_; }
-    bool crLines() const { return crLines_; }
     uint64_t textStart() const { return textStart_; } // after the byte-order mark
 
     // Line navigation; a line start is textStart() or the offset after a line
@@ -61,7 +60,6 @@ public:
     // True when the whole file is indexed.
     bool indexStep(size_t budget = 4 << 20);
     bool indexed() const { return indexDone_; }
-    uint64_t indexedBytes() const { return indexPos_; }
     // Lines in the file: exact once indexed, estimated before.
     uint64_t lineCount() const;
     // The number (from 0) of the line at lineStart, and the start of line n

@@ -173,7 +173,7 @@ void QtHost::setBusy(bool busy) {
 }
 
 void QtHost::doEvents() {
-    if (lastEvents_.isValid() && lastEvents_.elapsed() < doEventsMs_) return;
+    if (lastEvents_.isValid() && lastEvents_.elapsed() < kDoEventsMs) return;
     QCoreApplication::processEvents();
     lastEvents_.start();
 }

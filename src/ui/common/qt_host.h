@@ -42,9 +42,6 @@ public:
     ~QtHost() override;
 
     void setWindow(Window w) { win_ = std::move(w); }
-    // Long loops ask for pending events thousands of times a second; more than
-    // one round every few milliseconds only repaints what nobody can see yet.
-    void setDoEventsInterval(int ms) { doEventsMs_ = ms; }
     void clearWindow(QWidget* w); // only when w is the active one
     const std::string& title() const { return title_; }
 
@@ -69,7 +66,9 @@ private:
     std::string title_;
     Window win_;
     bool busy_ = false;
-    int doEventsMs_ = 20;
+    // Long loops ask for pending events thousands of times a second; more than
+    // one round every few milliseconds only repaints what nobody can see yet.
+    static constexpr int kDoEventsMs = 20;
     QElapsedTimer lastEvents_;
 };
 

@@ -15,6 +15,7 @@
 #include <array>
 
 #include "common/atomic_file.h"
+#include "common/name_prompt.h"
 #include "common/runtime.h"
 #include "dirroll/fileops/exports.h"
 #include "ui/common/qt_host.h"
@@ -189,8 +190,8 @@ void frmFiles::printList() {
         model.setHalt(false);
         if (QPrinterInfo::availablePrinters().isEmpty()) {
             // No printer at all: the printout becomes a PDF where the user chooses.
-            std::optional<std::string> path = AskSaveName("Print the List to a PDF File", "*.pdf", "pdf");
-            if (path) printListToPdf(*path, *details);
+            const std::string path = AskSaveName("Print the List to a PDF File", "pdf", "*.pdf");
+            if (!path.empty()) printListToPdf(path, *details);
             return;
         }
         QPrinter printer(QPrinter::HighResolution); // the default printer

@@ -147,7 +147,7 @@ TEST_F(EditorTest, OpensWithTheProfilesOwnDates) {
     };
     const DateTime anyFrom{1984, 1, 1, 0, 0, 0}, anyTo{2099, 12, 12, 0, 0, 0};
     const std::vector<Case> cases = {
-        {"S14\r\nEtoday\r\n", false, ProfileEditor::Relative, "14", now.addDays(-14), now},
+        {"S14\r\nEtoday\r\n", false, ProfileEditor::Relative, "14", {2026, 11, 27, 0, 0, 0}, now},
         {"S06/15/2026\r\nE07/01/2026\r\n", false, ProfileEditor::Fixed, "7", {2026, 6, 15, 0, 0, 0},
          {2026, 7, 1, 0, 0, 0}},
         {"S01/01/1984\r\nE12/31/2999\r\n", true, ProfileEditor::Fixed, "7", anyFrom, anyTo},
@@ -235,10 +235,19 @@ TEST_F(EditCommandTest, SaveScansAfreshInsteadOfShowingTheListOfBefore) {
 
 TEST_F(EditCommandTest, NewProfileStartsEmptyAndRunsWhatWasSaved) {
     env.write("q/a.txt", "x");
+    env.write("ff_paths.lis", "/old\r\n");
+    env.write("ff_specs.lis", "*.old\r\n");
     NewProfileCommand(m, [&](ProfileEditor& e) {
         EXPECT_EQ(e.name, "New Profile");
         EXPECT_TRUE(e.paths.empty());
         EXPECT_TRUE(e.anyDate);
+        // The main window starts afresh too: no side files, the last 14 days.
+        EXPECT_TRUE(m.lstPath.empty());
+        EXPECT_TRUE(m.lstXtn.empty());
+        EXPECT_FALSE(env.exists("ff_paths.lis"));
+        EXPECT_FALSE(env.exists("ff_specs.lis"));
+        EXPECT_EQ(m.dtFrom, (DateTime{2026, 11, 27, 10, 30, 0}));
+        EXPECT_EQ(m.dtTo, (DateTime{2026, 12, 11, 10, 30, 0}));
         e.name = "Fresh";
         e.paths.add(env.path("q/"));
         e.patterns.add("*.TXT");

@@ -411,26 +411,6 @@ TEST_F(ProfileTest, SaveAsWritesFixedDatesAndRunsTheProfileAsNamedOnDisk) {
     EXPECT_TRUE(env.host.scriptUsedUp());
 }
 
-TEST_F(ProfileTest, NewProfileClearsTheSpecAndCallsTheEditor) {
-    file("p/new.txt");
-    env.write("ff_paths.lis", "/old\r\n");
-    env.write("ff_specs.lis", "*.old\r\n");
-    m.lstPath.add("/old");
-    std::string given;
-    m.profileEditor = [&](MainModel& w, const std::string& name) {
-        given = name;
-        EXPECT_TRUE(w.lstPath.empty());
-        EXPECT_FALSE(env.exists("ff_paths.lis"));
-        EXPECT_EQ(w.dtFrom, (DateTime{2026, 11, 27, 10, 30, 0}));
-        profile("Made.pro");
-        w.txtHiddenProfileName = "Made";
-    };
-    FileNewProfile(m);
-    EXPECT_EQ(given, "New Profile");
-    EXPECT_EQ(m.profileText(), "Made");
-    EXPECT_EQ(names(), (std::vector<std::string>{"new.txt"}));
-}
-
 TEST_F(ProfileTest, UnattendedLoadsWriteNoInteractiveSideFiles) {
     profile("Docs.pro");
     m.unattended = true;

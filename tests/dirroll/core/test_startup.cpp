@@ -167,8 +167,6 @@ TEST_F(StartupTest, WindowStateIsRestoredFromTheSettingsFile) {
         EXPECT_EQ(s.splitterLeft, c.splitter) << c.name;
         EXPECT_EQ(s.excludedPathsFile, env.path("ExcludedPaths.txt")) << c.name;
     }
-    EXPECT_EQ(RightMarginFor(true), 0);
-    EXPECT_EQ(RightMarginFor(false), 1000000);
 }
 
 TEST_F(StartupTest, ColumnWidthsAndExcludedPathsFile) {

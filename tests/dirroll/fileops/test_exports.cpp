@@ -127,13 +127,39 @@ TEST_F(ExportsTest, FileListNamedStarDotTxtIsWrittenAsDotTxt) {
 }
 
 TEST_F(ExportsTest, ThePatternOrNothingFromTheDialogWritesNothing) {
-    for (auto answer : {std::optional<std::string>("*.DIR"), std::optional<std::string>(""),
-                        std::optional<std::string>()}) {
+    // The pattern given back with a folder names no file either.
+    for (auto answer : {std::optional<std::string>("*.DIR"), std::optional<std::string>(env.path("*.DIR")),
+                        std::optional<std::string>(""), std::optional<std::string>()}) {
         env.host.expectSaveFile(answer);
         SaveListOfDirectories(m);
     }
+    env.host.expectSaveFile(env.path("*.M3U"));
+    CreateMP3List(m, 1);
     EXPECT_FALSE(env.exists("*.DIR"));
+    EXPECT_FALSE(env.exists("*.M3U"));
     EXPECT_TRUE(env.host.boxes.empty());
+    EXPECT_TRUE(env.host.scriptUsedUp());
+}
+
+TEST_F(ExportsTest, OnlyTheFileNameListKeepsANameTypedWithoutExtension) {
+    const struct {
+        std::function<void()> run;
+        std::string fileName, defaultExt;
+    } cases[] = {
+        {[&] { SaveListOfFilenames(m); }, "*.txt", ""},
+        {[&] { SaveListOfDirectories(m); }, "*.DIR", "DIR"},
+        {[&] { SaveListWithDetails(m); }, "*.CSV", "CSV"},
+        {[&] { CreateMP3List(m, 1); }, "*.M3U", "M3U"},
+    };
+    for (const auto& c : cases) {
+        env.host.expectSaveFile(std::nullopt);
+        c.run();
+        const dr::FileDialogRequest& d = env.host.dialogs.back();
+        EXPECT_EQ(d.startFolder, env.folder()) << c.fileName;
+        EXPECT_EQ(d.fileName, c.fileName);
+        EXPECT_EQ(d.filter, c.fileName);
+        EXPECT_EQ(d.defaultExt, c.defaultExt) << c.fileName;
+    }
 }
 
 TEST_F(ExportsTest, AFailedSaveIsReportedWithItsReasonAndLeavesNothing) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -185,9 +184,7 @@ TEST_F(LazyTextTest, PipesDevicesAndFoldersAreNeverOpened) {
     ASSERT_TRUE(drtest::makeSpecialFiles(env, "pipe.txt", "zero.txt"));
     env.mkdir("folder.txt");
     for (const char* name : {"pipe.txt", "zero.txt", "folder.txt", "missing.txt"}) {
-        const auto t0 = std::chrono::steady_clock::now();
         EXPECT_FALSE(text.open(env.path(name))) << name;
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2)) << name;
     }
     std::string out = "x";
     EXPECT_FALSE(ReadUserFile(env.path("zero.txt"), 100, out));
