@@ -87,4 +87,7 @@ CopyResult copyToNew(const std::string& src, const std::string& folder, const st
 // Removes a file, never a folder.
 int removeFile(const std::string& path);
 
+// Creates one folder (no missing levels above it); EEXIST when the name is taken.
+int makeFolder(const std::string& path);
+
 } // namespace dr::xfer

@@ -1193,7 +1193,10 @@ private:
         static const char hex[] = "0123456789ABCDEF";
         std::string u = "file://";
         for (unsigned char c : path) {
-            if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            // ASCII only: isalnum under a single-byte locale would pass bytes of a UTF-8 name unescaped.
+            const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                    c == '/' || c == '-' || c == '.' || c == '_' || c == '~';
+            if (unreserved) {
                 u += static_cast<char>(c);
             } else {
                 u += '%';

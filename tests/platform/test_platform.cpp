@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -939,6 +941,71 @@ TEST_F(OpenDocumentTest, ProgramsAreStartedDirectlyWithTheirParameters) {
     ASSERT_TRUE(waitForFile(env.path("ran")));
     EXPECT_EQ(env.read("ran"), "[one][two words][three]");
     EXPECT_EQ(opened(), "(nothing)");
+}
+
+// "View this Directory": the freedesktop file-manager call on the session bus,
+// through a fake dbus-send that records its arguments; the folder opener when
+// that call fails or there is no bus.
+TEST_F(OpenDocumentTest, ShowInFileManagerAsksTheFileManagerElseOpensTheFolder) {
+    installOpener(0);
+    const std::string folder = env.path("a b");
+    const std::string file = folder + "/\xC3\xA4 \xC3\xB6,x#1%.txt";
+    env.write("a b/\xC3\xA4 \xC3\xB6,x#1%.txt", "x");
+    // The test folder's own name holds odd characters too.
+    std::string base;
+    for (unsigned char c : env.folder()) {
+        char esc[4];
+        std::snprintf(esc, sizeof esc, "%%%02X", c);
+        base += std::isalnum(c) || std::strchr("/-._~", c) ? std::string(1, static_cast<char>(c)) : esc;
+    }
+    const std::string url = "file://" + base + "/a%20b/%C3%A4%20%C3%B6%2Cx%231%25.txt";
+    const std::vector<std::string> call{"--session",
+                                        "--print-reply",
+                                        "--reply-timeout=3000",
+                                        "--dest=org.freedesktop.FileManager1",
+                                        "/org/freedesktop/FileManager1",
+                                        "org.freedesktop.FileManager1.ShowItems",
+                                        "array:string:" + url,
+                                        "string:"};
+    env.mkdir("run");
+    struct Case {
+        const char* what;
+        std::optional<std::string> busAddress;
+        bool busSocket; // $XDG_RUNTIME_DIR/bus exists
+        int senderExit;
+        bool asked;     // dbus-send was called
+        bool folderOpened;
+    } cases[] = {
+        {"file manager answers", "unix:path=/nowhere", false, 0, true, false},
+        {"file manager fails", "unix:path=/nowhere", false, 1, true, true},
+        {"bus found through the runtime folder", std::nullopt, true, 0, true, false},
+        {"no session bus", std::nullopt, false, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeExecutable(env.path("bin/dbus-send"), "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                                                      env.path("asked") + "\"\nexit " +
+                                                      std::to_string(c.senderExit) + "\n");
+        std::remove(env.path("asked").c_str());
+        std::remove(env.path("run/bus").c_str());
+        if (c.busSocket) env.write("run/bus", "");
+        forget();
+        ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", c.busAddress);
+        ScopedEnv runtime("XDG_RUNTIME_DIR", env.path("run"));
+
+        EXPECT_EQ(plat->showInFileManager(file), dr::launch::kOk);
+        if (c.asked) {
+            ASSERT_TRUE(env.exists("asked"));
+            std::vector<std::string> args;
+            const std::string text = env.read("asked");
+            for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+                args.push_back(text.substr(at, nl - at));
+            EXPECT_EQ(args, call);
+        } else {
+            EXPECT_FALSE(env.exists("asked"));
+        }
+        EXPECT_EQ(opened(), c.folderOpened ? folder : "(nothing)");
+    }
 }
 
 // ---- starting programs --------------------------------------------------

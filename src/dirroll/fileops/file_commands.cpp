@@ -1,9 +1,5 @@
 #include "dirroll/fileops/file_commands.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "common/launch.h"
 #include "common/log.h"
 #include "common/runtime.h"
@@ -164,8 +160,8 @@ std::string CreateNewDir(const std::string& parent, std::string name) {
     if (!name.empty() && name.back() == '/') name.pop_back();
     const std::string path = JoinPath(parent, name);
     if (present(path)) return "[name already exists]";
-    if (!xfer::validName(name) || ::mkdir(path.c_str(), 0777) != 0) {
-        const int e = xfer::validName(name) ? errno : xfer::kBadName;
+    const int e = xfer::validName(name) ? xfer::makeFolder(path) : xfer::kBadName;
+    if (e != 0) {
         report(errorLine("CreateNewDir", e > 0 ? e : 0, xfer::errorText(e), parent + name));
         return "";
     }

@@ -99,6 +99,10 @@ FileOutcome SafeFiles::keep(const std::string& path, bool batchable, size_t id, 
     xfer::Folder& dir = folderHandle(deleted_);
     for (n = next; n < kMaxSuffix; ++n) {
         const std::string cand = candidate(name, n);
+        // A name seen taken costs no copy; the link at the end of the copy
+        // stays the claim, so a name taken meanwhile is still refused.
+        xfer::FileState taken;
+        if (xfer::fileState(deleted_ + "/" + cand, taken, true)) continue;
         xfer::CopyResult cr = xfer::copyToNew(path, dir, cand, !later);
         if (cr.err == EEXIST) continue;
         if (cr.err) return failed(cr.err, "no copy could be kept in " + deleted_);

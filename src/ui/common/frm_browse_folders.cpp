@@ -13,8 +13,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "platform/platform.h"
 #include "ui/common/qt_host.h"
@@ -39,10 +44,28 @@ QString withSlash(QString p) {
 }
 
 bool isFolder(const QString& p) { return !p.isEmpty() && QFileInfo(p).isDir(); }
+
+// A check that hangs on a dead mount holds its thread until the mount answers;
+// beyond this many such threads new checks wait rather than pile up.
+constexpr int kMaxChecks = 4;
+std::atomic<int> g_checksRunning{0};
+constexpr int kCheckTimeoutMs = 3000;
+constexpr int kPollMs = 20;
 } // namespace
 
+// One check of one typed text, shared with the thread that answers it; an
+// answer for a text since replaced is never read.
+struct frmBrowseFolders::Probe {
+    QString path;
+    bool started = false;
+    bool timedOut = false;
+    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+    enum { Waiting, Yes, No };
+    std::atomic<int> answer{Waiting};
+};
+
 frmBrowseFolders::frmBrowseFolders(QWidget* parent, const QString& caption, const QString& startFolder)
-    : QDialog(parent) {
+    : QDialog(parent), check_(isFolder), timeoutMs_(kCheckTimeoutMs) {
     setObjectName("frmBrowseFolders");
     setWindowTitle(caption.isEmpty() ? QStringLiteral("Select Folder") : caption);
     resize(560, 520);
@@ -80,6 +103,11 @@ frmBrowseFolders::frmBrowseFolders(QWidget* parent, const QString& caption, cons
     lblPath->setObjectName("lblPath");
     txtPath = new QLineEdit(this);
     txtPath->setObjectName("txtPath");
+    lblCheck = new QLabel(this);
+    lblCheck->setObjectName("lblCheck");
+    poll_ = new QTimer(this);
+    poll_->setInterval(kPollMs);
+    connect(poll_, &QTimer::timeout, this, [this] { pollCheck(); });
 
     auto* buttons = new QDialogButtonBox(this);
     cmdOK = buttons->addButton(QDialogButtonBox::Ok);
@@ -94,6 +122,7 @@ frmBrowseFolders::frmBrowseFolders(QWidget* parent, const QString& caption, cons
     lay->addWidget(chkHidden);
     lay->addWidget(lblPath);
     lay->addWidget(txtPath);
+    lay->addWidget(lblCheck);
     lay->addWidget(buttons);
 
     connect(lstVolumes, &QListWidget::currentRowChanged, this, [this](int r) { showVolume(r); });
@@ -101,7 +130,7 @@ frmBrowseFolders::frmBrowseFolders(QWidget* parent, const QString& caption, cons
             [this](const QModelIndex& i) {
                 if (i.isValid()) txtPath->setText(withSlash(folders->filePath(i)));
             });
-    connect(txtPath, &QLineEdit::textChanged, this, [this] { pathEdited(); });
+    connect(txtPath, &QLineEdit::textChanged, this, [this] { startCheck(false); });
     connect(chkHidden, &QCheckBox::toggled, this, [this](bool on) {
         folders->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | (on ? QDir::Hidden : QDir::Filters()));
     });
@@ -145,17 +174,74 @@ void frmBrowseFolders::goTo(const QString& folder) {
     txtPath->setText(f);
 }
 
-void frmBrowseFolders::pathEdited() { cmdOK->setEnabled(isFolder(txtPath->text().trimmed())); }
+void frmBrowseFolders::setFolderCheck(FolderCheck check, int timeoutMs) {
+    check_ = std::move(check);
+    timeoutMs_ = timeoutMs;
+    startCheck(false);
+}
 
-void frmBrowseFolders::accept() {
+bool frmBrowseFolders::checking() const { return probe_ != nullptr; }
+
+void frmBrowseFolders::startCheck(bool thenAccept) {
+    cmdOK->setEnabled(false);
+    probe_.reset();
+    acceptWhenDone_ = false;
+    poll_->stop();
     const QString p = txtPath->text().trimmed();
-    // The folder may have gone since it was chosen.
-    if (!isFolder(p)) {
-        cmdOK->setEnabled(false);
+    // A relative path would mean the working folder, which the user never sees.
+    if (!p.startsWith('/')) {
+        lblCheck->setText(p.isEmpty() ? QString() : QStringLiteral("Type a full path, starting with /"));
         return;
     }
-    selected_ = withSlash(QDir::cleanPath(p));
-    QDialog::accept();
+    probe_ = std::make_shared<Probe>();
+    probe_->path = p;
+    acceptWhenDone_ = thenAccept;
+    lblCheck->setText(QStringLiteral("Checking the folder..."));
+    pollCheck();
+    if (probe_) poll_->start();
+}
+
+void frmBrowseFolders::pollCheck() {
+    std::shared_ptr<Probe> p = probe_;
+    if (!p) return poll_->stop();
+    if (!p->started && g_checksRunning.load() < kMaxChecks) {
+        p->started = true;
+        ++g_checksRunning;
+        // Detached: a check stuck on a dead mount must not hold up closing the window.
+        std::thread([p, check = check_] {
+            p->answer.store(check(p->path) ? Probe::Yes : Probe::No);
+            --g_checksRunning;
+        }).detach();
+    }
+    const int answer = p->answer.load();
+    if (answer == Probe::Waiting) {
+        if (!p->timedOut && std::chrono::steady_clock::now() - p->since >= std::chrono::milliseconds(timeoutMs_)) {
+            // Keep listening: a slow mount that answers later still enables OK.
+            p->timedOut = true;
+            acceptWhenDone_ = false;
+            lblCheck->setText(QStringLiteral("The folder does not answer"));
+        }
+        return;
+    }
+    poll_->stop();
+    probe_.reset();
+    const bool thenAccept = acceptWhenDone_;
+    acceptWhenDone_ = false;
+    if (answer != Probe::Yes) {
+        lblCheck->setText(QStringLiteral("No such folder"));
+        return;
+    }
+    lblCheck->clear();
+    cmdOK->setEnabled(true);
+    if (thenAccept) {
+        selected_ = withSlash(QDir::cleanPath(p->path));
+        QDialog::accept();
+    }
+}
+
+void frmBrowseFolders::accept() {
+    // The folder may have gone since it was chosen: check it afresh.
+    startCheck(true);
 }
 
 std::optional<std::string> frmBrowseFolders::pick(QWidget* parent, const std::string& caption,

@@ -2,8 +2,11 @@
 // The folder picker: the mounted volumes (the home folder first) and a tree
 // of the chosen volume's folders, filled lazily by Qt's file-system model in
 // its own thread, so a slow or dead mount never blocks the window. The user
-// may also type or paste a path; OK takes only a folder that exists.
+// may also type or paste a full path; OK takes only a folder that exists,
+// and that is checked on a thread of its own for the same reason.
 #include <QDialog>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QTimer;
 class QTreeView;
 
 namespace dr::ui {
@@ -35,14 +39,32 @@ public:
     QCheckBox* chkHidden = nullptr;
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
+    QLabel* lblCheck = nullptr; // why OK is not available
 
+    // Whether a full path names a folder. It may block for as long as a dead
+    // mount does, so it runs on a thread of its own and must be safe there.
+    using FolderCheck = std::function<bool(const QString& path)>;
+    // Replaces the check and how long an answer is awaited, and checks the
+    // typed path again.
+    void setFolderCheck(FolderCheck check, int timeoutMs);
+    // An answer about the typed path is awaited.
+    bool checking() const;
+
+    // Takes the typed folder once a fresh check finds it still there.
     void accept() override;
 
 private:
+    struct Probe;
     void showVolume(int row);
-    void pathEdited();
     void goTo(const QString& folder);
+    void startCheck(bool thenAccept);
+    void pollCheck();
     QString selected_;
+    FolderCheck check_;
+    int timeoutMs_;
+    std::shared_ptr<Probe> probe_;
+    bool acceptWhenDone_ = false;
+    QTimer* poll_ = nullptr;
 };
 
 } // namespace dr::ui

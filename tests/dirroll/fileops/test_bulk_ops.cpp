@@ -7,6 +7,7 @@
 #include "common/log.h"
 #include "dirroll/core/listing.h"
 #include "dirroll/fileops/bulk_ops.h"
+#include "dirroll/fileops/safe_files.h"
 #include "dirroll/fileops/tags.h"
 #include "fileops_fixture.h"
 #include "support/system_fixtures.h"
@@ -93,6 +94,44 @@ TEST_F(BulkTest, NoBackupNoDeleteOnAFullFileSystem) {
     EXPECT_NE(log().find("No space left on device"), std::string::npos);
     EXPECT_EQ(log().find("Deleted " + big), std::string::npos);
     EXPECT_EQ(env.host.boxes.back().req.icon, dr::Icon::Exclamation);
+}
+
+// Across file systems a taken backup name is passed over before any copy is
+// made, and the copy still lands on the first free one, whole.
+TEST_F(BulkTest, ABackupOnAnotherFileSystemPassesTakenNamesAndKeepsEveryByte) {
+    NEED_PRIVATE_MOUNTS();
+    env.mkdir("deleted");
+    auto other = drtest::ScopedMount::tmpfs(env.path("deleted"), "4m");
+    ASSERT_TRUE(other.ok()) << other.error();
+    std::string content;
+    for (int i = 0; i < 300 * 1024; ++i) content += static_cast<char>((i * 7 + i / 251) & 0xff);
+    for (bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "batch" : "single");
+        for (const std::string& n : listNames(env.path("deleted"))) std::remove(env.path("deleted/" + n).c_str());
+        env.write("deleted/report.doc", "first");
+        env.write("deleted/report.doc.~1~", "second");
+        env.write("deleted/report.doc.~2~", "third");
+        const std::string path = env.path("data/report.doc");
+        env.write("data/report.doc", content);
+        const auto before = census(userRoots());
+
+        FileOutcome o, settled;
+        {
+            SafeFiles files(batch, [&](size_t, const FileOutcome& s) { settled = s; });
+            o = files.deleteWithBackup(path);
+            EXPECT_EQ(o.kind, batch ? FileOutcome::Pending : FileOutcome::Done) << o.reason;
+        }
+        if (batch) EXPECT_EQ(settled.kind, FileOutcome::Done) << settled.reason;
+        EXPECT_EQ(o.backup, env.path("deleted/report.doc.~3~"));
+        EXPECT_EQ(listNames(env.path("deleted")), (std::vector<std::string>{"report.doc", "report.doc.~1~",
+                                                                            "report.doc.~2~", "report.doc.~3~"}));
+        EXPECT_EQ(drtest::readFile(env.path("deleted/report.doc.~3~")), content);
+        EXPECT_EQ(env.read("deleted/report.doc"), "first");
+        EXPECT_EQ(env.read("deleted/report.doc.~1~"), "second");
+        EXPECT_EQ(env.read("deleted/report.doc.~2~"), "third");
+        EXPECT_FALSE(env.exists("data/report.doc"));
+        EXPECT_TRUE(nothingLost(before, census(userRoots())));
+    }
 }
 
 TEST_F(BulkTest, NoBackupNoDeleteWhenTheProgramFolderIsReadOnly) {

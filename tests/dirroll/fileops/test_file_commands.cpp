@@ -162,6 +162,14 @@ TEST_F(CommandsTest, CreateNewDirAndRemoveFromList) {
     EXPECT_EQ(CreateNewDir("", "x"), "");
     EXPECT_EQ(CreateNewDir(env.folder(), "made/"), env.path("made") + "/");
     EXPECT_EQ(CreateNewDir(env.folder(), "made"), "[name already exists]");
+    EXPECT_TRUE(drtest::isDirectory(env.path("made")));
+    // Failures are reported with the system's number and reason; nothing is made.
+    env.host.expectBox(Answer::OK, "CreateNewDir error:  0 = Not a valid file name");
+    EXPECT_EQ(CreateNewDir(env.folder(), "a/b"), "");
+    env.host.expectBox(Answer::OK, "CreateNewDir error:  2 = No such file or directory");
+    EXPECT_EQ(CreateNewDir(env.path("missing"), "x"), "");
+    EXPECT_FALSE(env.exists("missing"));
+    EXPECT_TRUE(env.host.scriptUsedUp());
     addFile("d/a.txt", "alpha");
     RemoveFileFromList(m, 0);
     EXPECT_TRUE(m.files.empty());

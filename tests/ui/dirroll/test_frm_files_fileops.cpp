@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -14,6 +16,13 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "ui/common/frm_browse_folders.h"
 #include "ui/dirroll/files_table_model.h"
@@ -225,23 +234,157 @@ TEST_F(FileOpsWindowTest, ADoubleClickOpensTheFileThroughTheOpener) {
     EXPECT_NE(env.read("dirroll.log").find("Launching " + env.path("data/a/two.htm")), std::string::npos);
 }
 
-TEST_F(FileOpsWindowTest, TheFolderPickerTakesOnlyAFolderThatExists) {
+// The picker checks the typed path on a thread of its own: wait for its answer.
+bool answered(const dr::ui::frmBrowseFolders& dlg) {
+    return QTest::qWaitFor([&] { return !dlg.checking(); }, 5000);
+}
+
+TEST_F(FileOpsWindowTest, TheFolderPickerTakesOnlyAFullPathToAFolderThatStillExists) {
     env.mkdir("data/.hidden");
+    env.mkdir("data/soon-gone");
     dr::ui::frmBrowseFolders dlg(w.get(), "Copying Files to..", QString::fromStdString(env.path("data")));
     EXPECT_EQ(dlg.windowTitle(), "Copying Files to..");
     EXPECT_EQ(dlg.txtPath->text().toStdString(), env.path("data") + "/");
+    ASSERT_TRUE(answered(dlg));
     EXPECT_TRUE(dlg.cmdOK->isEnabled());
     EXPECT_EQ(dlg.lstVolumes->item(0)->data(Qt::UserRole).toString(), QDir::homePath());
-    dlg.txtPath->setText(QString::fromStdString(env.path("nowhere")));
-    EXPECT_FALSE(dlg.cmdOK->isEnabled());
-    dlg.txtPath->setText(QString::fromStdString(env.path("data/b")));
-    EXPECT_TRUE(dlg.cmdOK->isEnabled());
     EXPECT_FALSE(dlg.folders->filter() & QDir::Hidden);
     dlg.chkHidden->setChecked(true);
     EXPECT_TRUE(dlg.folders->filter() & QDir::Hidden);
+
+    // A relative path would act on the working folder, which holds these very folders.
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(env.folder().c_str()), 0);
+    struct Back {
+        const char* to;
+        ~Back() { (void)!::chdir(to); }
+    } back{cwd};
+    struct Case {
+        std::string text;
+        bool ok;
+    } cases[] = {
+        {env.path("data/b"), true},
+        {"  " + env.path("data/a") + "/  ", true},
+        {env.path("nowhere"), false},
+        {env.path("data/a/one.txt"), false},
+        {"data/b", false},
+        {"./data", false},
+        {"data", false},
+        {"~", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        dlg.txtPath->setText(QString::fromStdString(c.text));
+        ASSERT_TRUE(answered(dlg)) << c.text;
+        EXPECT_EQ(dlg.cmdOK->isEnabled(), c.ok) << c.text;
+        if (c.ok) continue;
+        // Not even a direct accept takes it.
+        dlg.accept();
+        ASSERT_TRUE(answered(dlg)) << c.text;
+        EXPECT_NE(dlg.result(), QDialog::Accepted) << c.text;
+        EXPECT_TRUE(dlg.selectedFolder().isEmpty()) << c.text;
+    }
+
+    // A folder that goes after OK was enabled is refused at OK.
+    dlg.txtPath->setText(QString::fromStdString(env.path("data/soon-gone")));
+    ASSERT_TRUE(answered(dlg));
+    ASSERT_TRUE(dlg.cmdOK->isEnabled());
+    ASSERT_EQ(::rmdir(env.path("data/soon-gone").c_str()), 0);
     dlg.cmdOK->click();
+    ASSERT_TRUE(answered(dlg));
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(dlg.selectedFolder().isEmpty());
+    EXPECT_FALSE(dlg.cmdOK->isEnabled());
+    EXPECT_EQ(dlg.lblCheck->text(), "No such folder");
+
+    dlg.txtPath->setText(QString::fromStdString(env.path("data/b")));
+    ASSERT_TRUE(answered(dlg));
+    dlg.cmdOK->click();
+    ASSERT_TRUE(answered(dlg));
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.selectedFolder().toStdString(), env.path("data/b") + "/");
+}
+
+// A check that hangs as a dead mount does: the window goes on answering, OK
+// stays off until an answer for the text now typed comes, and answers for
+// texts typed earlier are ignored.
+TEST_F(FileOpsWindowTest, TheFolderPickerNeverWaitsOnAFolderThatDoesNotAnswer) {
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        bool open = false;
+        std::atomic<int> inside{0};
+    };
+    auto gate = std::make_shared<Gate>();
+    auto release = [gate] {
+        {
+            std::lock_guard<std::mutex> l(gate->m);
+            gate->open = true;
+        }
+        gate->cv.notify_all();
+    };
+    dr::ui::frmBrowseFolders dlg(w.get(), "Moving to..", QString::fromStdString(env.path("data")));
+    ASSERT_TRUE(answered(dlg));
+    // Paths under /dead hang until the gate opens and then are folders; /yes is one, the rest are not.
+    dlg.setFolderCheck(
+        [gate](const QString& p) {
+            if (p.startsWith("/dead")) {
+                ++gate->inside;
+                std::unique_lock<std::mutex> l(gate->m);
+                // Bounded, so a picker that waited for its check fails the test instead of hanging it.
+                gate->cv.wait_for(l, std::chrono::seconds(10), [&] { return gate->open; });
+                --gate->inside;
+                return true;
+            }
+            return p == "/yes";
+        },
+        200);
+    ASSERT_TRUE(answered(dlg));
+    EXPECT_FALSE(dlg.cmdOK->isEnabled()) << "the start folder is no folder to this check";
+
+    QElapsedTimer t;
+    t.start();
+    dlg.txtPath->setText("/dead/one");
+    EXPECT_LT(t.elapsed(), 2000) << "typing never waits for the check";
+    EXPECT_FALSE(dlg.cmdOK->isEnabled());
+    EXPECT_TRUE(dlg.checking());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.lblCheck->text() == "The folder does not answer"; }, 3000));
+    EXPECT_FALSE(dlg.cmdOK->isEnabled());
+    // OK on it is refused after the time-out, without blocking either.
+    t.restart();
+    dlg.accept();
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.lblCheck->text() == "The folder does not answer"; }, 3000));
+    QTest::qWait(50);
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(dlg.selectedFolder().isEmpty());
+
+    // Meanwhile another folder answers and is taken on its own merits.
+    dlg.txtPath->setText("/yes");
+    ASSERT_TRUE(answered(dlg));
+    EXPECT_TRUE(dlg.cmdOK->isEnabled());
+    dlg.txtPath->setText("/no");
+    ASSERT_TRUE(answered(dlg));
+    EXPECT_FALSE(dlg.cmdOK->isEnabled());
+    // The hung checks answer "folder" now, but for texts no longer typed.
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate->inside == 0; }, 3000));
+    QTest::qWait(100);
+    EXPECT_FALSE(dlg.cmdOK->isEnabled());
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+
+    // A slow mount that answers after the time-out still enables OK.
+    {
+        std::lock_guard<std::mutex> l(gate->m);
+        gate->open = false;
+    }
+    dlg.txtPath->setText("/dead/slow");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.lblCheck->text() == "The folder does not answer"; }, 3000));
+    release();
+    ASSERT_TRUE(answered(dlg));
+    EXPECT_TRUE(dlg.cmdOK->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate->inside == 0; }, 3000));
 }
 
 } // namespace
