@@ -50,6 +50,7 @@ ViewerPlan PlanDisplay(int mode, const std::string& path) {
             p.text = p.size <= kPlainTextBytes ? TextView::Plain : TextView::Lazy;
         }
         break;
+    case kModeOle: p.pane = Pane::Document; break;
     default: p.pane = Pane::None; break;
     }
     return p;

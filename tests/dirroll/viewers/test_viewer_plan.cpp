@@ -37,7 +37,7 @@ TEST_F(ViewerPlanTest, PaneAndTextViewByModeTypeAndSize) {
         {kModeWeb, "a.PNG", Pane::Picture, TextView::Plain, false, false},
         {kModeStrings, "a.txt", Pane::None, TextView::Plain, false, false},
         {kModeDetails, "a.txt", Pane::None, TextView::Plain, false, false},
-        {kModeOle, "a.txt", Pane::None, TextView::Plain, false, false},
+        {kModeOle, "a.txt", Pane::Document, TextView::Plain, false, false},
         {9, "a.txt", Pane::None, TextView::Plain, false, false},
     };
     for (const Case& c : cases) {

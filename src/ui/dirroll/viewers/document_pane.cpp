@@ -63,6 +63,7 @@ DocumentPane::~DocumentPane() {
 }
 
 void DocumentPane::clear() {
+    ++shown_; // a conversion still running is for a file no longer wanted
     full_->setDocument(nullptr);
     doc_->close();
     buffer_.close();
@@ -86,7 +87,11 @@ bool DocumentPane::showDocument(const QString& path, bool quick) {
     const std::string file = path.toStdString();
     WriteLogLine("About to view " + file + (quick ? " as QUICK OLE" : " as FULL OLE"));
     if (file.empty()) return false;
+    const uint64_t ticket = shown_;
     dr::roll::PreparedDocument d = dr::roll::PrepareDocument(file, converter_);
+    // The conversion lets events run: the pane may have been cleared or given
+    // another file meanwhile, and that one stays.
+    if (ticket != shown_) return false;
     if (d.status == dr::roll::PreparedDocument::Stale) return false;
     if (d.status != dr::roll::PreparedDocument::Ready) {
         showNote(QString::fromStdString(d.note));
