@@ -290,7 +290,8 @@ void frmFiles::showProducedText(int mode, const std::string& path) {
         opts.withHistory = mnuOptionsShowHistory->isChecked();
         std::optional<std::string> report = DetailsReport(path, opts);
         if (!report || viewGate().stale()) return;
-        txtFile->setFixedFont(false);
+        // The report lines its values up in columns.
+        txtFile->setFixedFont(true);
         txtFile->setText(QString::fromUtf8(report->data(), static_cast<qsizetype>(report->size())));
     }
 }

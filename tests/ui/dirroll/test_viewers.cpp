@@ -568,12 +568,17 @@ TEST_F(ViewerTest, StringsDetailsAndDocumentsShowInTheirPanes) {
     EXPECT_TRUE(plainText().contains("hello strings")) << plainText().toStdString();
     EXPECT_TRUE(plainText().contains("second run"));
     EXPECT_FALSE(w->oleDoc->isVisible());
+    EXPECT_TRUE(QFontInfo(w->txtFile->plain->font()).fixedPitch());
 
     w->mnuDisplay[5]->trigger(); // F9: the details report
     EXPECT_EQ(shown(), Shown::Text);
     EXPECT_TRUE(plainText().startsWith("  File Details")) << plainText().toStdString();
     EXPECT_TRUE(plainText().contains("Filename = prog.bin"));
     EXPECT_FALSE(plainText().contains("hello strings")) << "nothing of the strings view stays";
+    EXPECT_TRUE(QFontInfo(w->txtFile->plain->font()).fixedPitch()); // its values stand in columns
+    w->mnuDisplay[0]->trigger();
+    w->mnuDisplay[5]->trigger(); // also after a mode in the variable-width font
+    EXPECT_TRUE(QFontInfo(w->txtFile->plain->font()).fixedPitch());
 
     // A file not named as a document asks first; No leaves the document pane empty.
     click("notes.txt");
