@@ -261,7 +261,8 @@ void frmFiles::showInMode(int mode, const std::string& file) {
     case Pane::Document:
         only(oleDoc);
         oleDoc->clear();
-        // A file not named as a document asks first; No leaves the pane empty.
+        // Mode 6 asks first for a file not named as a document; No leaves the
+        // pane empty. A PDF or Word file asked for as a page is read here unasked.
         if (!none && (mode != kModeOle || ConfirmDocumentView(file)))
             oleDoc->showDocument(qs(file), mnuOptionsOleQuick->isChecked());
         if (mode == kModeOle && showOtherMode) showOtherMode(mode);

@@ -661,3 +661,26 @@ TEST_F(ViewerTest, AClickDuringAWaitIsShownAfterItAndTheWaitsResultDropped) {
     // The variable-width mode shows prog.bin's own bytes.
     EXPECT_TRUE(plainText().contains("hello strings"));
 }
+
+TEST_F(ViewerTest, DocumentsInTheWebListAreReadInTheDocumentPane) {
+    env.mkdir("v");
+    writePdf(path("paper.pdf"), "page one");
+    put("letter.doc", "a word document");
+    put("archive.mht", "MIME-Version: 1.0\r\n\r\narchived page");
+    startWith({"paper.pdf", "letter.doc", "archive.mht"});
+    standInConverter();
+    for (const char* name : {"paper.pdf", "letter.doc"}) {
+        click(name);
+        EXPECT_EQ(w->cmbView->currentIndex(), roll::kModeWeb) << name;
+        EXPECT_EQ(shown(), Shown::Document) << name;
+        EXPECT_EQ(ss(w->oleDoc->currentPath()), path(name)) << name;
+        EXPECT_EQ(w->oleDoc->pageCount(), 1) << name;
+        EXPECT_TRUE(w->WebBrowser1->toPlainText().isEmpty()) << name;
+    }
+    EXPECT_TRUE(env.host.boxes.empty()); // no "View non-OLE file as OLE" question
+    // Other kinds of the list stay pages.
+    click("archive.mht");
+    EXPECT_EQ(shown(), Shown::Page);
+    EXPECT_TRUE(w->oleDoc->currentPath().isEmpty());
+    EXPECT_TRUE(w->WebBrowser1->toPlainText().contains("archived page"));
+}
