@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
 #include <QPdfView>
@@ -128,7 +129,10 @@ void DocumentPane::renderFirstPage() {
     const QSizeF points = doc_->pagePointSize(0);
     const qreal dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
     const QSize size = (points * dpi / 72.0).toSize().expandedTo(QSize(1, 1));
-    QImage page = doc_->render(0, size);
+    // The library leaves the paper transparent; on the pane's grey it would not look like a page.
+    QImage page(size, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter(&page).drawImage(0, 0, doc_->render(0, size));
     quickPage_->setPixmap(QPixmap::fromImage(page));
     quickPage_->resize(page.size());
 }

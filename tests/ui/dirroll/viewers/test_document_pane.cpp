@@ -62,6 +62,7 @@ TEST_F(DocumentPaneTest, QuickViewIsTheFirstPageAsAPicture) {
     QPixmap page = pane.quickPage()->pixmap();
     ASSERT_FALSE(page.isNull());
     EXPECT_GT(page.height(), page.width()); // an upright A4 page
+    EXPECT_EQ(page.toImage().pixelColor(2, 2), QColor(Qt::white)); // white paper, not the pane's grey
     EXPECT_NE(env.read("dirroll.log").find("About to view " + env.path("three pages.pdf") + " as QUICK OLE"),
               std::string::npos);
 }
