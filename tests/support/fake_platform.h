@@ -76,6 +76,13 @@ public:
     }
     bool startProgram(const std::vector<std::string>& argv) override;
     int runProgramAndWait(const std::vector<std::string>& argv, const std::function<void()>& pump) override;
+    // Runs for real only when a test sets runLimited (its stand-in tools);
+    // otherwise nothing is started, so no installed LibreOffice runs.
+    bool runLimited = false;
+    dr::RunOutcome runProgramLimited(const std::vector<std::string>& argv, const std::function<void()>& pump,
+                                     const dr::RunLimits& limits) override {
+        return runLimited ? real_->runProgramLimited(argv, pump, limits) : dr::RunOutcome{};
+    }
     bool hasDisplay() override { return display; }
     bool displayAnswers() override { return display && displayUp; }
 

@@ -5,21 +5,26 @@ namespace dr::roll {
 void ViewGate::request(const std::string& path, const Show& show) {
     if (running_) {
         pending_ = path;
+        pendingShow_ = show;
         return;
     }
     running_ = true;
     std::string next = path;
+    Show nextShow = show;
     for (;;) {
         pending_.reset();
+        pendingShow_ = nullptr;
         try {
-            show(next);
+            nextShow(next);
         } catch (...) {
             running_ = false;
             pending_.reset();
+            pendingShow_ = nullptr;
             throw;
         }
         if (!pending_) break;
         next = *pending_;
+        nextShow = std::move(pendingShow_);
     }
     running_ = false;
 }

@@ -13,9 +13,10 @@ class ViewGate {
 public:
     using Show = std::function<void(const std::string&)>;
     // Shows path now; when a show is already running (this call comes from the
-    // events its wait lets run), remembers path and returns at once. The
-    // running call shows the last path remembered after its own, so a click
-    // during a wait is handled after it and the latest click wins.
+    // events its wait lets run), remembers path and show and returns at once.
+    // The running call makes the last request remembered after its own, with
+    // that request's show (a click may ask for another pane than the running
+    // one), so a click during a wait is handled after it and the latest wins.
     void request(const std::string& path, const Show& show);
     // True inside a show when a newer request has come: its result is stale.
     bool stale() const { return pending_.has_value(); }
@@ -24,6 +25,7 @@ public:
 private:
     bool running_ = false;
     std::optional<std::string> pending_;
+    Show pendingShow_;
 };
 
 // The main window's gate.

@@ -43,6 +43,11 @@ ViewerPlan PlanDisplay(int mode, const std::string& path) {
             for (char& c : tail) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             if (tail == "PNG") p.pane = Pane::Picture;
         }
+        // So do the document kinds of that list: their bytes are no page a person can read.
+        if (p.pane == Pane::Page) {
+            const std::string ext = UCase(ExtensionOf(path));
+            if (ext == "PDF" || ext == "DOC" || ext == "DOT") p.pane = Pane::Document;
+        }
         if (p.pane == Pane::Page && p.readable() && p.size > kPageLayoutBytes) {
             p.pane = Pane::Text;
             p.pageAsText = true;
@@ -50,6 +55,7 @@ ViewerPlan PlanDisplay(int mode, const std::string& path) {
             p.text = p.size <= kPlainTextBytes ? TextView::Plain : TextView::Lazy;
         }
         break;
+    case kModeOle: p.pane = Pane::Document; break;
     default: p.pane = Pane::None; break;
     }
     return p;

@@ -19,12 +19,12 @@ constexpr uint64_t kPageLayoutBytes = 1 << 20;
 // The most "Copy Entire File Contents" puts on the clipboard.
 constexpr uint64_t kClipboardBytes = 64 << 20;
 
-enum class Pane { None, Text, Picture, Page };
+enum class Pane { None, Text, Picture, Page, Document };
 enum class TextView { Plain, Lazy, Rtf };
 
 struct ViewerPlan {
     int mode = 0;
-    Pane pane = Pane::None; // None: a mode whose pane comes later (strings, details, documents)
+    Pane pane = Pane::None; // None: strings and details, made into text for the text pane
     PathKind kind = PathKind::Missing;
     bool readable() const { return kind == PathKind::Regular; }
     uint64_t size = 0;

@@ -293,7 +293,8 @@ private:
     void buildPopUps();
     void joinHost();
     void buildViewers();
-    void showProducedText(int mode); // strings (mode 4) or details (mode 5) in the text pane
+    void showInMode(int mode, const std::string& file); // SelectDisplayMode's work, inside the view gate
+    void showProducedText(int mode, const std::string& path); // strings (mode 4) or details (mode 5) in the text pane
     void placeViewers(int64_t left, int64_t top, int64_t width, int64_t height);
     void copyToClipboard(const QString& text, bool cut);
     void arrangePanel();

@@ -208,11 +208,19 @@ void frmFiles::placeViewers(int64_t left, int64_t top, int64_t width, int64_t he
     put(oleDoc, left, top + caption + lower, width, height - caption - lower);
 }
 
+// Every show goes through the view gate: strings, details with history and
+// document conversions let window events run, and a click made meanwhile
+// (another row, another mode) is then shown after the wait, never inside it,
+// so the wait's result is dropped instead of landing under the new caption.
 void frmFiles::SelectDisplayMode(int mode) {
     if (mode < kModeVariableText || mode > kModeOle) return;
+    viewGate().request(currentFile, [this, mode](const std::string& file) { showInMode(mode, file); });
+}
+
+void frmFiles::showInMode(int mode, const std::string& file) {
     if (paneRect_[2] > 0) placeViewers(paneRect_[0], paneRect_[1], paneRect_[2], paneRect_[3]);
-    const ViewerPlan plan = PlanDisplay(mode, currentFile);
-    const bool none = currentFile.empty();
+    const ViewerPlan plan = PlanDisplay(mode, file);
+    const bool none = file.empty();
     // A pane that is hidden lets go of its file; the one shown takes the new one.
     auto only = [&](QWidget* shown) {
         for (QWidget* w : {static_cast<QWidget*>(txtFile), static_cast<QWidget*>(picFile),
@@ -231,62 +239,62 @@ void frmFiles::SelectDisplayMode(int mode) {
     case Pane::Text:
         only(txtFile);
         txtFile->setFixedFont(plan.fixedFont);
-        if (!none) txtFile->loadFile(currentFile, plan);
+        if (!none) txtFile->loadFile(file, plan);
         break;
     case Pane::Picture:
         only(picFile);
         if (none) break;
         if (plan.readable()) {
-            picFile->showFile(currentFile);
+            picFile->showFile(file);
         } else {
             picFile->clear();
-            picFile->onError(currentFile);
+            picFile->onError(file);
         }
         break;
     case Pane::Page:
         only(WebBrowser1);
         if (!none) {
-            if (plan.readable()) LoadBrowserDoc(currentFile, WebBrowser1);
-            else WriteLogLine("Error in SelectDisplayMode : the page " + currentFile + " is no readable file", 0);
+            if (plan.readable()) LoadBrowserDoc(file, WebBrowser1);
+            else WriteLogLine("Error in SelectDisplayMode : the page " + file + " is no readable file", 0);
         }
         break;
+    case Pane::Document:
+        only(oleDoc);
+        oleDoc->clear();
+        // Mode 6 asks first for a file not named as a document; No leaves the
+        // pane empty. A PDF or Word file asked for as a page is read here unasked.
+        if (!none && (mode != kModeOle || ConfirmDocumentView(file)))
+            oleDoc->showDocument(qs(file), mnuOptionsOleQuick->isChecked());
+        if (mode == kModeOle && showOtherMode) showOtherMode(mode);
+        break;
     case Pane::None:
-        if (mode == kModeOle) {
-            only(oleDoc);
-            oleDoc->clear();
-            // A file not named as a document asks first; No leaves the pane empty.
-            if (!none && ConfirmDocumentView(currentFile))
-                oleDoc->showDocument(qs(currentFile), mnuOptionsOleQuick->isChecked());
-        } else {
-            only(txtFile);
-            txtFile->clear();
-            stringsWork_.reset();
-            if (!none) showProducedText(mode);
-        }
+        only(txtFile);
+        txtFile->clear();
+        stringsWork_.reset();
+        if (!none) showProducedText(mode, file);
         if (showOtherMode) showOtherMode(mode);
         break;
     }
 }
 
-// Strings and details let window events run while they work: the gate takes
-// a click made meanwhile after the current one, and drops the stale result.
-void frmFiles::showProducedText(int mode) {
-    viewGate().request(currentFile, [this, mode](const std::string& path) {
-        if (mode == kModeStrings) {
-            StringsFile out = ExtractStringsToFile(path);
-            if (out.path.empty() || viewGate().stale()) return;
-            stringsWork_ = out.folder; // the work file lives while it is shown
-            txtFile->setFixedFont(true);
-            txtFile->loadFile(out.path, PlanDisplay(kModeFixedText, out.path));
-        } else {
-            DetailsOptions opts;
-            opts.withHistory = mnuOptionsShowHistory->isChecked();
-            std::optional<std::string> report = DetailsReport(path, opts);
-            if (!report || viewGate().stale()) return;
-            txtFile->setFixedFont(false);
-            txtFile->setText(QString::fromUtf8(report->data(), static_cast<qsizetype>(report->size())));
-        }
-    });
+// Strings and details let window events run while they work; a newer request
+// at the gate makes their result stale.
+void frmFiles::showProducedText(int mode, const std::string& path) {
+    if (mode == kModeStrings) {
+        StringsFile out = ExtractStringsToFile(path);
+        if (out.path.empty() || viewGate().stale()) return;
+        stringsWork_ = out.folder; // the work file lives while it is shown
+        txtFile->setFixedFont(true);
+        txtFile->loadFile(out.path, PlanDisplay(kModeFixedText, out.path));
+    } else {
+        DetailsOptions opts;
+        opts.withHistory = mnuOptionsShowHistory->isChecked();
+        std::optional<std::string> report = DetailsReport(path, opts);
+        if (!report || viewGate().stale()) return;
+        // The report lines its values up in columns.
+        txtFile->setFixedFont(true);
+        txtFile->setText(QString::fromUtf8(report->data(), static_cast<qsizetype>(report->size())));
+    }
 }
 
 void frmFiles::LoadBrowserDoc(const std::string& file, PageView* browser) {
@@ -312,9 +320,14 @@ void frmFiles::showSelectedFile() {
 }
 
 void frmFiles::showMissingFile() {
-    txtFile->clear();
-    picFile->showFile(emptyPicture());
-    LoadBrowserDoc(emptyPage(), WebBrowser1);
+    // Through the gate too, so that a wait's result never lands under this caption.
+    viewGate().request(currentFile, [this](const std::string&) {
+        txtFile->clear();
+        stringsWork_.reset();
+        oleDoc->clear();
+        picFile->showFile(emptyPicture());
+        LoadBrowserDoc(emptyPage(), WebBrowser1);
+    });
 }
 
 void frmFiles::copyToClipboard(const QString& text, bool cut) {

@@ -246,6 +246,19 @@ TEST_F(HistoryTest, HaltAndALaterClickEndTheWait) {
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], "<stale>");
     EXPECT_EQ(shown[1], "  File Details\r\n\r\nFilename = two.txt");
+
+    // A click that asks for another view is made with its own show, the last one winning.
+    shown.clear();
+    int clicks = 0;
+    tool("echo old > \"$3\"\nexec sleep 30\n");
+    env.host.onDoEvents = [&] {
+        if (clicks++ > 0) return;
+        viewGate().request(env.path("one.txt"), show);
+        viewGate().request(env.path("two.txt"), [&](const std::string& path) { shown.push_back("text of " + path); });
+    };
+    viewGate().request(env.path("one.txt"), show);
+    EXPECT_EQ(shown, (std::vector<std::string>{"<stale>", "text of " + env.path("two.txt")}));
+    EXPECT_FALSE(viewGate().running());
 }
 
 TEST_F(HistoryTest, TheOptionLooksForChronalsDataFolder) {

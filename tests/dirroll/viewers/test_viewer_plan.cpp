@@ -18,6 +18,12 @@ TEST_F(ViewerPlanTest, PaneAndTextViewByModeTypeAndSize) {
     env.write("a.PNG", "not really");
     env.write("big.txt", std::string(kPlainTextBytes + 1, 'x'));
     env.write("plain.txt", std::string(kPlainTextBytes, 'x'));
+    env.write("a.pdf", "%PDF-1.4");
+    env.write("big.PDF", std::string(kPageLayoutBytes + 1, 'x'));
+    env.write("a.doc", "word");
+    env.write("a.Dot", "word");
+    env.write("a.mht", "MIME-Version: 1.0");
+    env.write("pdf.htm", "<p>x</p>");
     struct Case {
         int mode;
         const char* name;
@@ -37,7 +43,15 @@ TEST_F(ViewerPlanTest, PaneAndTextViewByModeTypeAndSize) {
         {kModeWeb, "a.PNG", Pane::Picture, TextView::Plain, false, false},
         {kModeStrings, "a.txt", Pane::None, TextView::Plain, false, false},
         {kModeDetails, "a.txt", Pane::None, TextView::Plain, false, false},
-        {kModeOle, "a.txt", Pane::None, TextView::Plain, false, false},
+        // The document kinds of the web list go to the document view; other pages stay pages.
+        {kModeWeb, "a.pdf", Pane::Document, TextView::Plain, false, false},
+        {kModeWeb, "big.PDF", Pane::Document, TextView::Plain, false, false},
+        {kModeWeb, "a.doc", Pane::Document, TextView::Plain, false, false},
+        {kModeWeb, "a.Dot", Pane::Document, TextView::Plain, false, false},
+        {kModeWeb, "a.mht", Pane::Page, TextView::Plain, false, false},
+        {kModeWeb, "pdf.htm", Pane::Page, TextView::Plain, false, false},
+        {kModeVariableText, "a.pdf", Pane::Text, TextView::Plain, false, false},
+        {kModeOle, "a.txt", Pane::Document, TextView::Plain, false, false},
         {9, "a.txt", Pane::None, TextView::Plain, false, false},
     };
     for (const Case& c : cases) {

@@ -20,11 +20,14 @@
 #include <QTextBlock>
 #include <arpa/inet.h>
 #include <fcntl.h>
+
+#include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/ini.h"
 #include "common/runtime.h"
 #include "dirroll/core/file_list.h"
 #include "dirroll/core/file_types.h"
@@ -46,7 +49,7 @@ using drtest::settle;
 
 namespace {
 
-enum class Shown { Text, Picture, Page };
+enum class Shown { Text, Picture, Page, Document };
 
 // A local TCP port that counts the connections made to it.
 class Listener {
@@ -112,8 +115,35 @@ protected:
         settle();
     }
     Shown shown() const {
-        EXPECT_EQ(int(w->txtFile->isVisible()) + int(w->picFile->isVisible()) + int(w->WebBrowser1->isVisible()), 1);
-        return w->picFile->isVisible() ? Shown::Picture : w->WebBrowser1->isVisible() ? Shown::Page : Shown::Text;
+        EXPECT_EQ(int(w->txtFile->isVisible()) + int(w->picFile->isVisible()) + int(w->WebBrowser1->isVisible()) +
+                      int(w->oleDoc->isVisible()),
+                  1);
+        return w->picFile->isVisible()      ? Shown::Picture
+               : w->WebBrowser1->isVisible() ? Shown::Page
+               : w->oleDoc->isVisible()      ? Shown::Document
+                                             : Shown::Text;
+    }
+    // A stand-in for LibreOffice: after `before` (shell lines) it puts the PDF
+    // made.pdf where the conversion's output belongs.
+    void standInConverter(const std::string& before = "") {
+        writePdf(env.path("made.pdf"), "converted page");
+        env.write("soffice.sh", "#!/bin/sh\n" + before +
+                                    "while [ $# -gt 1 ]; do\n"
+                                    "  if [ \"$1\" = --outdir ]; then out=\"$2\"; fi\n"
+                                    "  shift\n"
+                                    "done\n"
+                                    "cp \"" + env.path("made.pdf") + "\" \"$out/document.pdf\"\n");
+        ::chmod(env.path("soffice.sh").c_str(), 0755);
+        plat.runLimited = true;
+        roll::ConverterSettings s;
+        s.soffice = env.path("soffice.sh");
+        s.cacheFolder = env.path("cache");
+        w->oleDoc->setConverterSettings(s);
+    }
+    static void writePdf(const std::string& file, const char* text) {
+        QPdfWriter pdf(qs(file));
+        QPainter p(&pdf);
+        p.drawText(200, 200, text);
     }
     QString plainText() const { return w->txtFile->plain->toPlainText(); }
     std::string log() const { return env.read("dirroll.log"); }
@@ -434,7 +464,8 @@ TEST_F(ViewerTest, AFileDeletedSinceTheListWasMadeClearsEveryPane) {
     put("here.txt", "still here");
     put("pic.jpg", picture("JPG"));
     put("gone.jpg", picture("JPG"));
-    startWith({"here.txt", "pic.jpg", "gone.jpg"});
+    writePdf(path("paper.pdf"), "page one");
+    startWith({"here.txt", "pic.jpg", "gone.jpg", "paper.pdf"});
     click("here.txt");
     ::unlink(path("gone.jpg").c_str());
     click("gone.jpg");
@@ -449,6 +480,15 @@ TEST_F(ViewerTest, AFileDeletedSinceTheListWasMadeClearsEveryPane) {
     EXPECT_EQ(w->picFile->file(), env.path("empty.jpg"));
     EXPECT_EQ(w->picFile->pictureSize(), QSize(1, 1));
     EXPECT_EQ(w->WebBrowser1->localFile().toStdString(), env.path("empty.htm"));
+
+    // Nor the previous document: a double-click would open it.
+    click("paper.pdf");
+    env.host.expectBox(Answer::Yes, "view this file as an OLE object");
+    w->mnuDisplay[roll::kModeOle]->trigger();
+    ASSERT_EQ(ss(w->oleDoc->currentPath()), path("paper.pdf"));
+    click("gone.jpg");
+    EXPECT_TRUE(w->oleDoc->currentPath().isEmpty());
+    EXPECT_EQ(w->oleDoc->pageCount(), 0);
 }
 
 TEST_F(ViewerTest, AClickOnTheNextRowWhileAPictureLoadsShowsTheNewRowsFile) {
@@ -519,11 +559,7 @@ TEST_F(ViewerTest, StringsDetailsAndDocumentsShowInTheirPanes) {
     put("prog.bin", std::string("\x01\x02", 2) + "hello strings" + std::string("\x00\x03", 2) + "second run\n");
     put("notes.txt", "plain words");
     env.mkdir("v");
-    {
-        QPdfWriter pdf(qs(path("doc.pdf")));
-        QPainter p(&pdf);
-        p.drawText(200, 200, "page one");
-    }
+    writePdf(path("doc.pdf"), "page one");
     startWith({"prog.bin", "notes.txt", "doc.pdf"});
     click("prog.bin");
 
@@ -532,12 +568,17 @@ TEST_F(ViewerTest, StringsDetailsAndDocumentsShowInTheirPanes) {
     EXPECT_TRUE(plainText().contains("hello strings")) << plainText().toStdString();
     EXPECT_TRUE(plainText().contains("second run"));
     EXPECT_FALSE(w->oleDoc->isVisible());
+    EXPECT_TRUE(QFontInfo(w->txtFile->plain->font()).fixedPitch());
 
     w->mnuDisplay[5]->trigger(); // F9: the details report
     EXPECT_EQ(shown(), Shown::Text);
     EXPECT_TRUE(plainText().startsWith("  File Details")) << plainText().toStdString();
     EXPECT_TRUE(plainText().contains("Filename = prog.bin"));
     EXPECT_FALSE(plainText().contains("hello strings")) << "nothing of the strings view stays";
+    EXPECT_TRUE(QFontInfo(w->txtFile->plain->font()).fixedPitch()); // its values stand in columns
+    w->mnuDisplay[0]->trigger();
+    w->mnuDisplay[5]->trigger(); // also after a mode in the variable-width font
+    EXPECT_TRUE(QFontInfo(w->txtFile->plain->font()).fixedPitch());
 
     // A file not named as a document asks first; No leaves the document pane empty.
     click("notes.txt");
@@ -555,4 +596,91 @@ TEST_F(ViewerTest, StringsDetailsAndDocumentsShowInTheirPanes) {
     EXPECT_EQ(ss(w->oleDoc->currentPath()), path("doc.pdf"));
     EXPECT_GE(w->oleDoc->pageCount(), 1);
     EXPECT_TRUE(env.host.scriptUsedUp());
+}
+
+TEST_F(ViewerTest, AClickDuringAWaitIsShownAfterItAndTheWaitsResultDropped) {
+    put("prog.bin", std::string("\x01", 1) + "hello strings" + std::string("\x00", 1));
+    put("notes.txt", "plain words");
+    put("sheet.xls", "a spreadsheet");
+    startWith({"prog.bin", "notes.txt", "sheet.xls"});
+    // A history tool and a converter that would answer only after a long wait.
+    env.write("tool.sh", "#!/bin/sh\necho old history > \"$3\"\nsleep 5\n");
+    ::chmod(env.path("tool.sh").c_str(), 0755);
+    WriteIniValue("chronal", "fileExtractionEXE", env.path("tool.sh"), env.path("dirroll.INI"));
+    WriteIniValue("chronal", "dataPath", env.path("data"), env.path("dirroll.INI"));
+    w->mnuOptionsShowHistory->setChecked(true);
+    standInConverter("sleep 5\n");
+    auto details = [this] {
+        click("prog.bin");
+        w->mnuDisplay[roll::kModeDetails]->trigger();
+    };
+    auto convert = [this] { click("sheet.xls"); }; // the OLE list's kind: mode 6 at once
+    auto row = [this](const char* name) {
+        for (size_t r = 0; r < w->model.files.size(); ++r)
+            if (w->model.files.text(r, roll::Filename) == name)
+                w->lvwFiles->setCurrentIndex(w->filesModel->index(static_cast<int>(r), roll::Filename));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> wait, during;
+        const char* caption;
+        int mode;
+        const char* text; // what the text pane shows afterwards
+    } cases[] = {
+        {"a text row during the history", details, [&] { row("notes.txt"); }, "notes.txt", roll::kModeFixedText,
+         "plain words"},
+        {"a text row during a conversion", convert, [&] { row("notes.txt"); }, "notes.txt", roll::kModeFixedText,
+         "plain words"},
+        {"the variable-width mode during the history", details, [&] { w->mnuDisplay[0]->trigger(); }, "prog.bin",
+         roll::kModeVariableText, nullptr},
+    };
+    for (const Case& c : cases) {
+        click("notes.txt");
+        bool done = false;
+        env.host.onDoEvents = [&] {
+            if (done) return;
+            done = true;
+            c.during();
+        };
+        QElapsedTimer t;
+        t.start();
+        c.wait();
+        env.host.onDoEvents = nullptr;
+        ASSERT_TRUE(done) << c.what;
+        EXPECT_LT(t.elapsed(), 4000) << c.what << ": the wait ends at the click";
+        EXPECT_EQ(w->lblCaption->text().toStdString(), c.caption) << c.what;
+        EXPECT_EQ(w->cmbView->currentIndex(), c.mode) << c.what;
+        EXPECT_EQ(shown(), Shown::Text) << c.what;
+        if (c.text) {
+            EXPECT_EQ(plainText().toStdString(), c.text) << c.what;
+        }
+        EXPECT_FALSE(plainText().contains("File Details")) << c.what;
+        EXPECT_TRUE(w->oleDoc->currentPath().isEmpty()) << c.what; // a double-click opens nothing old
+        EXPECT_EQ(w->oleDoc->pageCount(), 0) << c.what;
+    }
+    // The variable-width mode shows prog.bin's own bytes.
+    EXPECT_TRUE(plainText().contains("hello strings"));
+}
+
+TEST_F(ViewerTest, DocumentsInTheWebListAreReadInTheDocumentPane) {
+    env.mkdir("v");
+    writePdf(path("paper.pdf"), "page one");
+    put("letter.doc", "a word document");
+    put("archive.mht", "MIME-Version: 1.0\r\n\r\narchived page");
+    startWith({"paper.pdf", "letter.doc", "archive.mht"});
+    standInConverter();
+    for (const char* name : {"paper.pdf", "letter.doc"}) {
+        click(name);
+        EXPECT_EQ(w->cmbView->currentIndex(), roll::kModeWeb) << name;
+        EXPECT_EQ(shown(), Shown::Document) << name;
+        EXPECT_EQ(ss(w->oleDoc->currentPath()), path(name)) << name;
+        EXPECT_EQ(w->oleDoc->pageCount(), 1) << name;
+        EXPECT_TRUE(w->WebBrowser1->toPlainText().isEmpty()) << name;
+    }
+    EXPECT_TRUE(env.host.boxes.empty()); // no "View non-OLE file as OLE" question
+    // Other kinds of the list stay pages.
+    click("archive.mht");
+    EXPECT_EQ(shown(), Shown::Page);
+    EXPECT_TRUE(w->oleDoc->currentPath().isEmpty());
+    EXPECT_TRUE(w->WebBrowser1->toPlainText().contains("archived page"));
 }

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
 #include <QPdfView>
@@ -63,6 +64,7 @@ DocumentPane::~DocumentPane() {
 }
 
 void DocumentPane::clear() {
+    ++shown_; // a conversion still running is for a file no longer wanted
     full_->setDocument(nullptr);
     doc_->close();
     buffer_.close();
@@ -86,7 +88,11 @@ bool DocumentPane::showDocument(const QString& path, bool quick) {
     const std::string file = path.toStdString();
     WriteLogLine("About to view " + file + (quick ? " as QUICK OLE" : " as FULL OLE"));
     if (file.empty()) return false;
+    const uint64_t ticket = shown_;
     dr::roll::PreparedDocument d = dr::roll::PrepareDocument(file, converter_);
+    // The conversion lets events run: the pane may have been cleared or given
+    // another file meanwhile, and that one stays.
+    if (ticket != shown_) return false;
     if (d.status == dr::roll::PreparedDocument::Stale) return false;
     if (d.status != dr::roll::PreparedDocument::Ready) {
         showNote(QString::fromStdString(d.note));
@@ -123,7 +129,10 @@ void DocumentPane::renderFirstPage() {
     const QSizeF points = doc_->pagePointSize(0);
     const qreal dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
     const QSize size = (points * dpi / 72.0).toSize().expandedTo(QSize(1, 1));
-    QImage page = doc_->render(0, size);
+    // The library leaves the paper transparent; on the pane's grey it would not look like a page.
+    QImage page(size, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter(&page).drawImage(0, 0, doc_->render(0, size));
     quickPage_->setPixmap(QPixmap::fromImage(page));
     quickPage_->resize(page.size());
 }

@@ -60,6 +60,7 @@ private:
     QByteArray bytes_;
     QBuffer buffer_;
     QString path_;
+    uint64_t shown_ = 0; // counts clears: tells a show that was overtaken
     dr::roll::ConverterSettings converter_;
 };
 

@@ -10,7 +10,10 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <functional>
 
 #include "platform/platform.h"
 #include "ui/dirroll/viewers/document_pane.h"
@@ -59,6 +62,7 @@ TEST_F(DocumentPaneTest, QuickViewIsTheFirstPageAsAPicture) {
     QPixmap page = pane.quickPage()->pixmap();
     ASSERT_FALSE(page.isNull());
     EXPECT_GT(page.height(), page.width()); // an upright A4 page
+    EXPECT_EQ(page.toImage().pixelColor(2, 2), QColor(Qt::white)); // white paper, not the pane's grey
     EXPECT_NE(env.read("dirroll.log").find("About to view " + env.path("three pages.pdf") + " as QUICK OLE"),
               std::string::npos);
 }
@@ -115,4 +119,47 @@ TEST_F(DocumentPaneTest, ADoubleClickOpensTheFileForWork) {
     QApplication::sendEvent(pane.quickPage(), &dbl);
     ASSERT_EQ(plat.opened.size(), 1u);
     EXPECT_EQ(plat.opened[0], env.path("work.pdf"));
+}
+
+TEST_F(DocumentPaneTest, AShowMadeDuringAConversionIsNotOvertakenByIt) {
+    writePdf(env.path("other.pdf"), 2);
+    writePdf(env.path("made.pdf"), 1);
+    // A stand-in for LibreOffice that takes a moment, letting events run.
+    env.write("soffice.sh", "#!/bin/sh\nsleep 0.3\n"
+                            "while [ $# -gt 1 ]; do\n"
+                            "  if [ \"$1\" = --outdir ]; then out=\"$2\"; fi\n"
+                            "  shift\n"
+                            "done\n"
+                            "cp \"" + env.path("made.pdf") + "\" \"$out/document.pdf\"\n");
+    ::chmod(env.path("soffice.sh").c_str(), 0755);
+    plat.runLimited = true;
+    dr::roll::ConverterSettings s;
+    s.soffice = env.path("soffice.sh");
+    s.cacheFolder = env.path("cache");
+    pane.setConverterSettings(s);
+    const QString other = QString::fromStdString(env.path("other.pdf"));
+    struct Case {
+        const char* doc;
+        std::function<void()> during;
+        QString path; // what the pane holds afterwards
+        int pages;
+    } cases[] = {
+        {"one.doc", [&] { pane.showDocument(other, true); }, other, 2},
+        {"two.doc", [&] { pane.clear(); }, "", 0},
+    };
+    for (const Case& c : cases) {
+        env.write(c.doc, c.doc);
+        bool done = false;
+        env.host.onDoEvents = [&] {
+            if (done) return;
+            done = true;
+            c.during();
+        };
+        EXPECT_FALSE(pane.showDocument(QString::fromStdString(env.path(c.doc)), true)) << c.doc;
+        env.host.onDoEvents = nullptr;
+        ASSERT_TRUE(done) << c.doc;
+        EXPECT_EQ(pane.currentPath().toStdString(), c.path.toStdString()) << c.doc;
+        EXPECT_EQ(pane.pageCount(), c.pages) << c.doc;
+        EXPECT_EQ(pane.quickPage()->pixmap().isNull(), c.pages == 0) << c.doc;
+    }
 }
