@@ -295,4 +295,9 @@ int removeFile(const std::string& path) {
     return errno;
 }
 
+int makeFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) == 0) return 0;
+    return errno;
+}
+
 } // namespace dr::xfer
