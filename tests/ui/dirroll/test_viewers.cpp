@@ -127,12 +127,7 @@ protected:
     // made.pdf where the conversion's output belongs.
     void standInConverter(const std::string& before = "") {
         writePdf(env.path("made.pdf"), "converted page");
-        env.write("soffice.sh", "#!/bin/sh\n" + before +
-                                    "while [ $# -gt 1 ]; do\n"
-                                    "  if [ \"$1\" = --outdir ]; then out=\"$2\"; fi\n"
-                                    "  shift\n"
-                                    "done\n"
-                                    "cp \"" + env.path("made.pdf") + "\" \"$out/document.pdf\"\n");
+        env.write("soffice.sh", drtest::standInConverterScript(before, env.path("made.pdf")));
         ::chmod(env.path("soffice.sh").c_str(), 0755);
         plat.runLimited = true;
         roll::ConverterSettings s;

@@ -97,4 +97,13 @@ std::vector<std::string> WindowTest::column(int col) const {
 
 std::string WindowTest::panel(int i) const { return dr::ui::ss(w->panels[static_cast<size_t>(i)]->text()); }
 
+std::string standInConverterScript(const std::string& before, const std::string& pdf) {
+    return "#!/bin/sh\n" + before +
+           "while [ $# -gt 1 ]; do\n"
+           "  if [ \"$1\" = --outdir ]; then out=\"$2\"; fi\n"
+           "  shift\n"
+           "done\n"
+           "cp \"" + pdf + "\" \"$out/document.pdf\"\n";
+}
+
 } // namespace drtest

@@ -20,6 +20,10 @@ QApplication& qtApp();
 // Lets queued events (resizes, timers) run.
 void settle();
 
+// A stand-in for LibreOffice's converter: runs `before` (shell lines), then
+// copies `pdf` to where the conversion's output belongs.
+std::string standInConverterScript(const std::string& before, const std::string& pdf);
+
 class WindowTest : public ::testing::Test {
 protected:
     WindowTest();

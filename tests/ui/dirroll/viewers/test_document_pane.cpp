@@ -125,12 +125,7 @@ TEST_F(DocumentPaneTest, AShowMadeDuringAConversionIsNotOvertakenByIt) {
     writePdf(env.path("other.pdf"), 2);
     writePdf(env.path("made.pdf"), 1);
     // A stand-in for LibreOffice that takes a moment, letting events run.
-    env.write("soffice.sh", "#!/bin/sh\nsleep 0.3\n"
-                            "while [ $# -gt 1 ]; do\n"
-                            "  if [ \"$1\" = --outdir ]; then out=\"$2\"; fi\n"
-                            "  shift\n"
-                            "done\n"
-                            "cp \"" + env.path("made.pdf") + "\" \"$out/document.pdf\"\n");
+    env.write("soffice.sh", drtest::standInConverterScript("sleep 0.3\n", env.path("made.pdf")));
     ::chmod(env.path("soffice.sh").c_str(), 0755);
     plat.runLimited = true;
     dr::roll::ConverterSettings s;
