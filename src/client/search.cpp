@@ -478,10 +478,10 @@ public:
             debugLog("DoesFileHaveCorrectDateRange [" + std::string(date) + "] is " + (inRange ? "True" : "False") +
                      " for " + path_);
         if (!inRange) return true;
-        if (fileExists(path_)) {
+        std::string_view folder = hasFields_ ? rec_.field(kFieldFolder) : std::string_view();
+        if (exists(folder)) {
             ++counts.count;
             host().doEvents();
-            std::string_view folder = hasFields_ ? rec_.field(kFieldFolder) : std::string_view();
             std::string_view name = hasFields_ ? rec_.field(kFieldName) : std::string_view();
             std::string_view size = hasFields_ ? rec_.field(kFieldSize) : std::string_view();
             std::string_view owner = hasFields_ ? rec_.field(kFieldOwner) : std::string_view();
@@ -503,6 +503,19 @@ public:
             }
         }
         return true;
+    }
+
+    // Whether the record's file (path_) is there. A list holds a folder's
+    // files together: once a missing file's folder is found gone too, the
+    // rest of that folder's files need no look of their own.
+    bool exists(std::string_view folder) {
+        if (!folder.empty() && folder == lastFolder_ && !lastFolderThere_) return false;
+        if (fileExists(path_)) return true;
+        if (!folder.empty() && folder != lastFolder_) {
+            lastFolder_.assign(folder);
+            lastFolderThere_ = fileExists(lastFolder_);
+        }
+        return false;
     }
 
     // The foot's figures, when they are known only after the lines.
@@ -548,6 +561,8 @@ private:
     bool hasFields_ = false;
     Record rec_;
     std::string path_;
+    std::string lastFolder_; // the folder of the last missing file, and whether it is there
+    bool lastFolderThere_ = true;
 };
 
 // The folder field of a record line: between its second and third separators.

@@ -421,6 +421,30 @@ TEST_F(SearchTest, DeletedFilesBeforeTheResultsDoNotHideThem) {
     }
 }
 
+// Files of a missing folder are missing, wherever they stand in the list and
+// whatever came between them; a missing file of a folder that is there is too.
+TEST_F(SearchTest, FilesOfMissingFoldersCountAsMissingInListOrder) {
+    const std::string gone = env.path("gone") + "/", gone2 = env.path("gone2") + "/";
+    list({drRecord("a.doc", gone), drRecord("b.doc", gone), file("x/here1.doc"), drRecord("lost.doc", env.path("x") + "/"),
+          file("x/here2.doc"), drRecord("c.doc", gone), drRecord("d.doc", gone2), file("y/here3.doc"),
+          drRecord("e.doc", gone)});
+    SearchRequest r = request("doc");
+    r.maxResults = 0;
+    r.showMissing = true;
+    r.pageInMemory = true;
+    const SearchOutcome o = RunSearch(r);
+    std::vector<std::string> paths;
+    for (const ResultEntry& e : o.results) paths.push_back(e.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{env.path("x/here1.doc"), env.path("x/here2.doc"), env.path("y/here3.doc")}));
+    EXPECT_EQ(o.missing, 6);
+    size_t at = 0;
+    for (const std::string& p : {gone + "a.doc", gone + "b.doc", env.path("x/lost.doc"), gone + "c.doc", gone2 + "d.doc",
+                                 gone + "e.doc"}) {
+        at = o.page.find(p, at);
+        EXPECT_NE(at, std::string::npos) << p << " is shown as missing, in list order";
+    }
+}
+
 // A search with no limit streams: nothing grows with the number of results.
 TEST_F(SearchTest, NoLimitKeepsMemoryFlat) {
     const std::string rel = std::string(100, 'f') + "/same.doc";
