@@ -54,7 +54,7 @@ inline constexpr const char* kListIndexSuffix = ".idx";
 inline constexpr uint32_t kListIndexVersion = 2;
 inline constexpr uint32_t kBlockRecords = 32;
 // Directory entries and block offsets under one checksum.
-inline constexpr uint64_t kIndexDirChunk = 512, kIndexOffsetChunk = 2048;
+inline constexpr uint64_t kIndexDirChunk = 512, kIndexOffsetChunk = 128;
 // A list with a longer line gets no index (the search cuts such lines).
 inline constexpr size_t kIndexMaxLine = size_t(1) << 20;
 
