@@ -11,8 +11,8 @@
 #include <cstring>
 #include <deque>
 #include <memory>
-#include <stdexcept>
 #include <new>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "common/atomic_file.h"
