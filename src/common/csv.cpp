@@ -44,6 +44,7 @@ bool csvLooksLikeFormula(std::string_view field) {
 }
 
 void appendCsvField(std::string& out, std::string_view field, CsvQuote quote, CsvText text) {
+    if (field.empty() && quote == CsvQuote::IfNeeded) return; // most columns of most rows
     const bool neutralise = text == CsvText::Neutralised && csvLooksLikeFormula(field);
     const bool quoted = quote == CsvQuote::Always || neutralise || needsQuotes(field);
     if (!quoted) {

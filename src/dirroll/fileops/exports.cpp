@@ -106,8 +106,25 @@ void DetailsTableBytes(const FileList& files, const ByteSink& sink) {
     };
     for (const std::string& h : files.headers) field(h);
     out.buf += kCRLF;
+    // Rows of one folder share its text: its field is made once per folder.
+    std::string_view lastPath;
+    std::string pathField;
+    FileList::Fields f;
     for (size_t r = 0; r < files.size(); ++r) {
-        for (int c = 0; c < kColumns; ++c) field(files.field(r, c));
+        files.fields(r, f);
+        for (int c = 0; c < kColumns; ++c) {
+            if (c != Path) {
+                field(f[c]);
+                continue;
+            }
+            if (f[Path].data() != lastPath.data() || f[Path].size() != lastPath.size()) {
+                lastPath = f[Path];
+                pathField.clear();
+                appendCsvField(pathField, lastPath, CsvQuote::IfNeeded, CsvText::Neutralised);
+                pathField += ',';
+            }
+            out.buf += pathField;
+        }
         out.buf += kCRLF;
         out.lineDone();
     }
