@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
     text->lazy->scrollToEnd();
     (void)text->lazy->viewport()->grab(); // painted, exposed or not
     const double end = t.nsecsElapsed() / 1e6;
-    const bool endOk = !text->lazy->visibleLines().isEmpty() && text->lazy->visibleLines().last() == "LAST LINE";
+    // The text is cut at its size wherever a line stands, so the last line ends with the marker.
+    const bool endOk = !text->lazy->visibleLines().isEmpty() && text->lazy->visibleLines().last().endsWith("LAST LINE");
     const long grown = rssKb("VmRSS:") - before;
     std::printf("text %llu MiB, large view: first screen %.1f ms (%s), jump to the end %.1f ms (%s), memory +%.1f MB\n",
                 static_cast<unsigned long long>(textMiB), first, firstOk ? "first lines shown" : "WRONG", end,
