@@ -43,24 +43,33 @@ bool csvLooksLikeFormula(std::string_view field) {
     }
 }
 
-void appendCsvField(std::string& out, std::string_view field, CsvQuote quote, CsvText text) {
-    if (field.empty() && quote == CsvQuote::IfNeeded) return; // most columns of most rows
+char* WriteCsvField(char* o, std::string_view field, CsvQuote quote, CsvText text) {
+    if (field.empty() && quote == CsvQuote::IfNeeded) return o; // most columns of most rows
     const bool neutralise = text == CsvText::Neutralised && csvLooksLikeFormula(field);
     const bool quoted = quote == CsvQuote::Always || neutralise || needsQuotes(field);
     if (!quoted) {
-        out.append(field);
-        return;
+        std::memcpy(o, field.data(), field.size());
+        return o + field.size();
     }
-    out += '"';
-    if (neutralise) out += '\'';
+    *o++ = '"';
+    if (neutralise) *o++ = '\'';
     size_t from = 0;
     for (size_t q = field.find('"'); q != std::string_view::npos; q = field.find('"', q + 1)) {
-        out.append(field.substr(from, q + 1 - from));
-        out += '"';
+        std::memcpy(o, field.data() + from, q + 1 - from);
+        o += q + 1 - from;
+        *o++ = '"';
         from = q + 1;
     }
-    out.append(field.substr(from));
-    out += '"';
+    std::memcpy(o, field.data() + from, field.size() - from);
+    o += field.size() - from;
+    *o++ = '"';
+    return o;
+}
+
+void appendCsvField(std::string& out, std::string_view field, CsvQuote quote, CsvText text) {
+    const size_t at = out.size();
+    out.resize(at + CsvFieldRoom(field.size()));
+    out.resize(size_t(WriteCsvField(out.data() + at, field, quote, text) - out.data()));
 }
 
 } // namespace dr

@@ -22,6 +22,14 @@ enum class CsvText { AsIs, Neutralised };
 void appendCsvField(std::string& out, std::string_view field, CsvQuote quote = CsvQuote::IfNeeded,
                     CsvText text = CsvText::AsIs);
 
+// The most bytes a field of n bytes can take: every byte a doubled quote,
+// the quotes around it and the apostrophe.
+constexpr size_t CsvFieldRoom(size_t n) { return 2 * n + 3; }
+// The same written at o, which has room for CsvFieldRoom(field.size())
+// bytes; returns the end of what was written.
+char* WriteCsvField(char* o, std::string_view field, CsvQuote quote = CsvQuote::IfNeeded,
+                    CsvText text = CsvText::AsIs);
+
 // True when the field would be taken for a formula.
 bool csvLooksLikeFormula(std::string_view field);
 

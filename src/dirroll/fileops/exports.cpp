@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "common/atomic_file.h"
 #include "common/csv.h"
@@ -107,25 +109,34 @@ void DetailsTableBytes(const FileList& files, const ByteSink& sink) {
     for (const std::string& h : files.headers) field(h);
     out.buf += kCRLF;
     // Rows of one folder share its text: its field is made once per folder.
+    // Each row is written into one buffer, then added to the output at once.
     std::string_view lastPath;
     std::string pathField;
+    std::vector<char> row;
     FileList::Fields f;
     for (size_t r = 0; r < files.size(); ++r) {
         files.fields(r, f);
-        for (int c = 0; c < kColumns; ++c) {
-            if (c != Path) {
-                field(f[c]);
-                continue;
-            }
-            if (f[Path].data() != lastPath.data() || f[Path].size() != lastPath.size()) {
-                lastPath = f[Path];
-                pathField.clear();
-                appendCsvField(pathField, lastPath, CsvQuote::IfNeeded, CsvText::Neutralised);
-                pathField += ',';
-            }
-            out.buf += pathField;
+        if (f[Path].data() != lastPath.data() || f[Path].size() != lastPath.size()) {
+            lastPath = f[Path];
+            pathField.clear();
+            appendCsvField(pathField, lastPath, CsvQuote::IfNeeded, CsvText::Neutralised);
         }
-        out.buf += kCRLF;
+        size_t room = 2 + pathField.size();
+        for (int c = 0; c < kColumns; ++c) room += CsvFieldRoom(f[c].size()) + 1;
+        if (row.size() < room) row.resize(room);
+        char* o = row.data();
+        for (int c = 0; c < kColumns; ++c) {
+            if (c == Path) {
+                std::memcpy(o, pathField.data(), pathField.size());
+                o += pathField.size();
+            } else {
+                o = WriteCsvField(o, f[c], CsvQuote::IfNeeded, CsvText::Neutralised);
+            }
+            *o++ = ',';
+        }
+        *o++ = '\r';
+        *o++ = '\n';
+        out.buf.append(row.data(), size_t(o - row.data()));
         out.lineDone();
     }
 }
