@@ -60,8 +60,10 @@ char* WriteCsvField(char* o, std::string_view field, CsvQuote quote, CsvText tex
         *o++ = '"';
         from = q + 1;
     }
-    std::memcpy(o, field.data() + from, field.size() - from);
-    o += field.size() - from;
+    if (from < field.size()) { // an empty field may have no bytes at all to copy from
+        std::memcpy(o, field.data() + from, field.size() - from);
+        o += field.size() - from;
+    }
     *o++ = '"';
     return o;
 }
