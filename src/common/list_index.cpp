@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,11 +12,9 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
-#include <unordered_map>
 
 #include "common/atomic_file.h"
 #include "common/fold.h"
-#include "platform/mapped_file.h"
 
 namespace dr {
 

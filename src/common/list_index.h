@@ -33,7 +33,6 @@
 // grow with the list.
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,8 +122,6 @@ private:
     bool postings(uint32_t trigram, std::string_view& bytes, uint32_t& count, bool& dense);
     // The checked bytes of a chunk of the directory or of the block
     // offsets; null when it fails its checks.
-    const char* dirChunk(uint64_t c);
-    const char* offsetChunk(uint64_t c);
     const char* chunk(bool dir, uint64_t c);
     bool offsetAt(uint64_t i, uint64_t& v);
 

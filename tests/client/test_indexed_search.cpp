@@ -185,6 +185,18 @@ protected:
         EXPECT_EQ(a.bufferMatches, b.bufferMatches) << what;
     }
     std::string list() const { return env.path("Work.DR"); }
+
+    // The requests against the whole list (no index), then through the index
+    // written afterwards: both must see the same.
+    void expectIndexChangesNothing(const std::vector<SearchRequest>& requests, const std::string& what) {
+        ::unlink(dr::ListIndexPath(list()).c_str());
+        std::vector<Seen> whole;
+        for (const SearchRequest& r : requests) whole.push_back(run(r));
+        ASSERT_TRUE(dr::WriteListIndex(list()));
+        ASSERT_TRUE(HasUsableIndex(list()));
+        for (size_t q = 0; q < requests.size(); ++q)
+            expectSame(whole[q], run(requests[q]), what + " query '" + requests[q].searchText + "'");
+    }
 };
 
 TEST_F(IndexedSearchTest, FindsExactlyWhatTheWholeListSearchFinds) {
@@ -194,19 +206,12 @@ TEST_F(IndexedSearchTest, FindsExactlyWhatTheWholeListSearchFinds) {
         randomList(size_t(below(4) == 0 ? below(5) : 20 + below(300)), seen);
         std::vector<SearchRequest> requests;
         for (int q = 0; q < 25; ++q) requests.push_back(randomRequest(seen));
-        ::unlink(dr::ListIndexPath(list()).c_str());
-        std::vector<Seen> whole;
-        for (const SearchRequest& r : requests) whole.push_back(run(r));
-        ASSERT_TRUE(dr::WriteListIndex(list()));
-        ASSERT_TRUE(HasUsableIndex(list()));
-        for (size_t q = 0; q < requests.size(); ++q) {
+        for (const SearchRequest& r : requests) {
             bool hasTrigram = false;
-            for (const std::string& w : SearchWords(requests[q].searchText))
-                hasTrigram = hasTrigram || !dr::WordTrigrams(w).empty();
+            for (const std::string& w : SearchWords(r.searchText)) hasTrigram = hasTrigram || !dr::WordTrigrams(w).empty();
             indexed += hasTrigram;
-            expectSame(whole[q], run(requests[q]),
-                       "round " + std::to_string(round) + " query '" + requests[q].searchText + "'");
         }
+        expectIndexChangesNothing(requests, "round " + std::to_string(round));
         if (HasFailure()) return;
     }
     EXPECT_GT(indexed, 200); // most queries went through the index
@@ -219,12 +224,7 @@ TEST_F(IndexedSearchTest, LongListsFindTheSameThroughTheirSkips) {
         randomList(6000 + below(3000), seen, 150);
         std::vector<SearchRequest> requests;
         for (int q = 0; q < 30; ++q) requests.push_back(randomRequest(seen));
-        ::unlink(dr::ListIndexPath(list()).c_str());
-        std::vector<Seen> whole;
-        for (const SearchRequest& r : requests) whole.push_back(run(r));
-        ASSERT_TRUE(dr::WriteListIndex(list()));
-        for (size_t q = 0; q < requests.size(); ++q)
-            expectSame(whole[q], run(requests[q]), "long list, query '" + requests[q].searchText + "'");
+        expectIndexChangesNothing(requests, "long list,");
         if (HasFailure()) return;
     }
 }
