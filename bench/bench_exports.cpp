@@ -1,6 +1,6 @@
 // Exports of a 1,000,000-row list: file names, folders and details, each
 // written through the atomic writer, beside the same bytes written line by
-// line with a plain stdio writer. Usage: bench_exports <folder> [rows]
+// line with a plain stdio writer. Usage: bench_exports <folder> [rows] [export]
 #include <time.h>
 
 #include <algorithm>
@@ -64,7 +64,7 @@ void plainWrite(const std::string& path, const std::string& bytes) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_exports <folder> [rows]\n");
+        std::fprintf(stderr, "usage: bench_exports <folder> [rows] [export]\n");
         return 2;
     }
     const std::string dir = argv[1];
@@ -98,9 +98,11 @@ int main(int argc, char** argv) {
         {"folders", [&](const ByteSink& s) { FolderListBytes(files, s); }},
         {"details", [&](const ByteSink& s) { DetailsTableBytes(files, s); }},
     };
-    std::printf("%-11s %7s %9s %9s %9s %9s %9s\n", "export", "MB", "ours", "stdio", "ours cpu", "stdio cpu",
-                "cpu ratio");
+    std::printf("%-11s %7s %9s %9s %9s %9s %9s %9s\n", "export", "MB", "ours", "stdio", "ours cpu", "stdio cpu",
+                "cpu ratio", "make cpu");
+    const std::string only = argc > 3 ? argv[3] : "";
     for (const Form& form : forms) {
+        if (!only.empty() && only != form.name) continue;
         std::string bytes;
         form.produce([&](std::string_view b) { bytes.append(b); });
         const std::string ours = dir + "/ours.out", peer = dir + "/peer.out";
@@ -109,8 +111,11 @@ int main(int argc, char** argv) {
             if (!WriteExport(ours, form.produce, &why)) std::exit(1);
         });
         Time t2 = seconds([&] { plainWrite(peer, bytes); });
-        std::printf("%-11s %7.1f %8.3fs %8.3fs %8.3fs %8.3fs %9.2f\n", form.name, double(bytes.size()) / 1e6, t1.wall,
-                    t2.wall, t1.cpu, t2.cpu, t1.cpu / t2.cpu);
+        // The bytes made and dropped: what the export costs beyond the writing.
+        size_t made = 0;
+        Time t3 = seconds([&] { form.produce([&](std::string_view b) { made += b.size(); }); });
+        std::printf("%-11s %7.1f %8.3fs %8.3fs %8.3fs %8.3fs %9.2f %8.3fs\n", form.name, double(bytes.size()) / 1e6,
+                    t1.wall, t2.wall, t1.cpu, t2.cpu, t1.cpu / t2.cpu, t3.cpu);
     }
     return 0;
 }

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dr {
 
 namespace {
@@ -14,55 +18,41 @@ constexpr std::array<bool, 256> kSpecial = [] {
     return t;
 }();
 
-// Whether any byte of the word equals b (the classic zero-byte test).
-inline bool hasByte(uint64_t word, unsigned char b) {
-    const uint64_t x = word ^ (0x0101010101010101ull * b);
-    return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
-}
-
-// Eight bytes at a time: a million-row table has fourteen million fields.
-bool needsQuotes(std::string_view field) {
-    const char* p = field.data();
-    size_t n = field.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        if (hasByte(w, ',') || hasByte(w, '"') || hasByte(w, '\r') || hasByte(w, '\n')) return true;
+// Where the first byte that needs quotes stands, or n: sixteen bytes at a
+// time where the machine has the vector unit every x86-64 has.
+size_t firstSpecial(const char* p, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"'), cr = _mm_set1_epi8('\r'),
+                  lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (const int mask = _mm_movemask_epi8(hit)) return i + size_t(__builtin_ctz(unsigned(mask)));
     }
-    for (; n > 0; ++p, --n)
-        if (kSpecial[static_cast<unsigned char>(*p)]) return true;
-    return false;
+#endif
+    for (; i < n; ++i)
+        if (kSpecial[static_cast<unsigned char>(p[i])]) return i;
+    return n;
 }
 } // namespace
-
-bool csvLooksLikeFormula(std::string_view field) {
-    if (field.empty()) return false;
-    switch (field.front()) {
-    case '=': case '+': case '-': case '@': case '\t': case '\r': return true;
-    default: return false;
-    }
-}
 
 char* WriteCsvField(char* o, std::string_view field, CsvQuote quote, CsvText text) {
     if (field.empty() && quote == CsvQuote::IfNeeded) return o; // most columns of most rows
     const bool neutralise = text == CsvText::Neutralised && csvLooksLikeFormula(field);
-    const bool quoted = quote == CsvQuote::Always || neutralise || needsQuotes(field);
-    if (!quoted) {
+    const size_t clean = firstSpecial(field.data(), field.size());
+    if (quote == CsvQuote::IfNeeded && !neutralise && clean == field.size()) {
         std::memcpy(o, field.data(), field.size());
         return o + field.size();
     }
     *o++ = '"';
     if (neutralise) *o++ = '\'';
-    size_t from = 0;
-    for (size_t q = field.find('"'); q != std::string_view::npos; q = field.find('"', q + 1)) {
-        std::memcpy(o, field.data() + from, q + 1 - from);
-        o += q + 1 - from;
-        *o++ = '"';
-        from = q + 1;
-    }
-    if (from < field.size()) { // an empty field may have no bytes at all to copy from
-        std::memcpy(o, field.data() + from, field.size() - from);
-        o += field.size() - from;
+    if (clean > 0) std::memcpy(o, field.data(), clean); // an empty field may have no bytes to copy from
+    o += clean;
+    for (size_t i = clean; i < field.size(); ++i) {
+        *o++ = field[i];
+        if (field[i] == '"') *o++ = '"';
     }
     *o++ = '"';
     return o;

@@ -31,6 +31,12 @@ char* WriteCsvField(char* o, std::string_view field, CsvQuote quote = CsvQuote::
                     CsvText text = CsvText::AsIs);
 
 // True when the field would be taken for a formula.
-bool csvLooksLikeFormula(std::string_view field);
+inline bool csvLooksLikeFormula(std::string_view field) {
+    if (field.empty()) return false;
+    switch (field.front()) {
+    case '=': case '+': case '-': case '@': case '\t': case '\r': return true;
+    default: return false;
+    }
+}
 
 } // namespace dr

@@ -28,7 +28,10 @@ TEST(CsvField, QuotesWhatWouldBreakTheRowAndMarksFormulasAsText) {
         {"\tx", CsvQuote::IfNeeded, CsvText::Neutralised, "\"'\tx\""},
         {"=\"a\",b", CsvQuote::IfNeeded, CsvText::Neutralised, "\"'=\"\"a\"\",b\""},
         {"a=b", CsvQuote::IfNeeded, CsvText::Neutralised, "a=b"},
-        // longer than a word: each of the four bytes found past the first eight
+        // longer than the sixteen bytes looked at together: each of the four
+        // bytes found inside such a run, past it and in the rest
+        {"a\"b0123456789abcdef", CsvQuote::IfNeeded, CsvText::AsIs, "\"a\"\"b0123456789abcdef\""},
+        {"\xc3\x9c" "ber 0123456789abcdef", CsvQuote::IfNeeded, CsvText::AsIs, "\xc3\x9c" "ber 0123456789abcdef"},
         {"/srv/share/dept 12/projects, 2019/", CsvQuote::IfNeeded, CsvText::AsIs, "\"/srv/share/dept 12/projects, 2019/\""},
         {"report 1234567 \"final\".docx", CsvQuote::IfNeeded, CsvText::AsIs, "\"report 1234567 \"\"final\"\".docx\""},
         {"0123456789abcdef\r", CsvQuote::IfNeeded, CsvText::AsIs, "\"0123456789abcdef\r\""},

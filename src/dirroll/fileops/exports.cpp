@@ -129,7 +129,7 @@ void DetailsTableBytes(const FileList& files, const ByteSink& sink) {
             if (c == Path) {
                 std::memcpy(o, pathField.data(), pathField.size());
                 o += pathField.size();
-            } else {
+            } else if (!f[c].empty()) { // most columns of most rows are empty: no call for those
                 o = WriteCsvField(o, f[c], CsvQuote::IfNeeded, CsvText::Neutralised);
             }
             *o++ = ',';
