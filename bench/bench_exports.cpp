@@ -1,6 +1,7 @@
 // Exports of a 1,000,000-row list: file names, folders and details, each
 // written through the atomic writer, beside the same bytes written line by
-// line with a plain stdio writer. Usage: bench_exports <folder> [rows] [export]
+// line with a plain stdio writer; "make cpu" is making the bytes alone.
+// Usage: bench_exports <folder> [rows] [export]
 #include <time.h>
 
 #include <algorithm>
@@ -32,9 +33,12 @@ double cpuNow() {
 struct Time {
     double wall = 1e9, cpu = 1e9;
 };
-Time seconds(const std::function<void()>& f) {
+// The file a round writes is removed before it (untimed): each round times
+// writing a new file, not also dropping the last round's.
+Time seconds(const std::function<void()>& f, const std::string& output = {}) {
     Time best;
     for (int round = 0; round < 5; ++round) {
+        if (!output.empty()) std::remove(output.c_str());
         auto a = std::chrono::steady_clock::now();
         double c = cpuNow();
         f();
@@ -98,8 +102,8 @@ int main(int argc, char** argv) {
         {"folders", [&](const ByteSink& s) { FolderListBytes(files, s); }},
         {"details", [&](const ByteSink& s) { DetailsTableBytes(files, s); }},
     };
-    std::printf("%-11s %7s %9s %9s %9s %9s %9s %9s\n", "export", "MB", "ours", "stdio", "ours cpu", "stdio cpu",
-                "cpu ratio", "make cpu");
+    std::printf("%-11s %7s %9s %9s %10s %9s %9s %9s %9s\n", "export", "MB", "ours", "stdio", "wall ratio", "ours cpu",
+                "stdio cpu", "cpu ratio", "make cpu");
     const std::string only = argc > 3 ? argv[3] : "";
     for (const Form& form : forms) {
         if (!only.empty() && only != form.name) continue;
@@ -109,13 +113,14 @@ int main(int argc, char** argv) {
         std::string why;
         Time t1 = seconds([&] {
             if (!WriteExport(ours, form.produce, &why)) std::exit(1);
-        });
-        Time t2 = seconds([&] { plainWrite(peer, bytes); });
+        }, ours);
+        Time t2 = seconds([&] { plainWrite(peer, bytes); }, peer);
         // The bytes made and dropped: what the export costs beyond the writing.
         size_t made = 0;
         Time t3 = seconds([&] { form.produce([&](std::string_view b) { made += b.size(); }); });
-        std::printf("%-11s %7.1f %8.3fs %8.3fs %8.3fs %8.3fs %9.2f %8.3fs\n", form.name, double(bytes.size()) / 1e6,
-                    t1.wall, t2.wall, t1.cpu, t2.cpu, t1.cpu / t2.cpu, t3.cpu);
+        std::printf("%-11s %7.1f %8.3fs %8.3fs %10.2f %8.3fs %8.3fs %9.2f %8.3fs\n", form.name,
+                    double(bytes.size()) / 1e6, t1.wall, t2.wall, t1.wall / t2.wall, t1.cpu, t2.cpu, t1.cpu / t2.cpu,
+                    t3.cpu);
     }
     return 0;
 }

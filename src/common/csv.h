@@ -30,6 +30,12 @@ constexpr size_t CsvFieldRoom(size_t n) { return 2 * n + 3; }
 char* WriteCsvField(char* o, std::string_view field, CsvQuote quote = CsvQuote::IfNeeded,
                     CsvText text = CsvText::AsIs);
 
+// Fields one after another, each followed by a comma, written at o, which
+// has room for CsvRowRoom(fields, count) bytes; returns the end.
+char* WriteCsvRow(char* o, const std::string_view* fields, size_t count, CsvQuote quote = CsvQuote::IfNeeded,
+                  CsvText text = CsvText::AsIs);
+size_t CsvRowRoom(const std::string_view* fields, size_t count);
+
 // True when the field would be taken for a formula.
 inline bool csvLooksLikeFormula(std::string_view field) {
     if (field.empty()) return false;

@@ -2,8 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "common/atomic_file.h"
@@ -100,45 +107,135 @@ void FolderListBytes(const FileList& files, const ByteSink& sink) {
     }
 }
 
-void DetailsTableBytes(const FileList& files, const ByteSink& sink) {
-    Chunks out(sink);
-    auto field = [&](std::string_view text) {
-        appendCsvField(out.buf, text, CsvQuote::IfNeeded, CsvText::Neutralised);
-        out.buf += ',';
+namespace {
+
+// A growing byte buffer whose room is not cleared first: it is written over
+// at once.
+struct RunBytes {
+    std::unique_ptr<char[]> data;
+    size_t size = 0, capacity = 0;
+    // Room for n more bytes after size.
+    char* room(size_t n) {
+        if (size + n > capacity) {
+            const size_t grown = std::max(capacity * 2, size + n);
+            std::unique_ptr<char[]> more(new char[grown]);
+            if (size > 0) std::memcpy(more.get(), data.get(), size);
+            data = std::move(more);
+            capacity = grown;
+        }
+        return data.get() + size;
+    }
+    std::string_view view() const { return std::string_view(data.get(), size); }
+};
+
+// Bytes made in runs of rows, on both cores where the machine has two: each
+// thread takes the next run to make, and this thread hands the made runs to
+// the sink in their order. At most kSlots runs wait at once.
+class RunsInOrder {
+public:
+    using Make = std::function<void(size_t from, size_t to, RunBytes& out)>;
+    static constexpr size_t kRows = 16384, kSlots = 4;
+
+    static void run(size_t rows, const Make& make, const ByteSink& sink) {
+        const size_t runs = (rows + kRows - 1) / kRows;
+        if (runs < 2 || std::thread::hardware_concurrency() < 2) {
+            RunBytes out;
+            for (size_t k = 0; k < runs; ++k) {
+                out.size = 0;
+                make(k * kRows, std::min(rows, (k + 1) * kRows), out);
+                sink(out.view());
+            }
+            return;
+        }
+        RunsInOrder r(rows, runs, make);
+        std::thread helper([&r] { r.work(nullptr); });
+        r.work(&sink);
+        helper.join();
+    }
+
+private:
+    RunsInOrder(size_t rows, size_t runs, const Make& make) : rows_(rows), runs_(runs), make_(make) {}
+
+    // With a sink: also writes, and returns once every run is written.
+    void work(const ByteSink* sink) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            Slot& next = slots_[written_ % kSlots];
+            if (sink && written_ < runs_ && next.ready) {
+                lock.unlock();
+                (*sink)(next.bytes.view());
+                lock.lock();
+                next.ready = false;
+                ++written_;
+                changed_.notify_all();
+            } else if (taken_ < runs_ && taken_ < written_ + kSlots) {
+                const size_t k = taken_++;
+                Slot& slot = slots_[k % kSlots];
+                lock.unlock();
+                slot.bytes.size = 0;
+                make_(k * kRows, std::min(rows_, (k + 1) * kRows), slot.bytes);
+                lock.lock();
+                slot.ready = true;
+                changed_.notify_all();
+            } else if (sink ? written_ == runs_ : taken_ == runs_) {
+                return;
+            } else {
+                changed_.wait(lock);
+            }
+        }
+    }
+
+    // A line of its own each: the two threads write different slots.
+    struct alignas(64) Slot {
+        RunBytes bytes;
+        bool ready = false;
     };
-    for (const std::string& h : files.headers) field(h);
-    out.buf += kCRLF;
+    const size_t rows_, runs_;
+    const Make& make_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::array<Slot, kSlots> slots_;
+    size_t taken_ = 0, written_ = 0;
+};
+
+// Appends the details rows [from, to) to out.
+void detailsRows(const FileList& files, size_t from, size_t to, RunBytes& out) {
     // Rows of one folder share its text: its field is made once per folder.
-    // Each row is written into one buffer, then added to the output at once.
     std::string_view lastPath;
     std::string pathField;
-    std::vector<char> row;
     FileList::Fields f;
-    for (size_t r = 0; r < files.size(); ++r) {
+    for (size_t r = from; r < to; ++r) {
         files.fields(r, f);
         if (f[Path].data() != lastPath.data() || f[Path].size() != lastPath.size()) {
             lastPath = f[Path];
             pathField.clear();
             appendCsvField(pathField, lastPath, CsvQuote::IfNeeded, CsvText::Neutralised);
+            pathField += ',';
         }
-        size_t room = 2 + pathField.size();
-        for (int c = 0; c < kColumns; ++c) room += CsvFieldRoom(f[c].size()) + 1;
-        if (row.size() < room) row.resize(room);
-        char* o = row.data();
-        for (int c = 0; c < kColumns; ++c) {
-            if (c == Path) {
-                std::memcpy(o, pathField.data(), pathField.size());
-                o += pathField.size();
-            } else if (!f[c].empty()) { // most columns of most rows are empty: no call for those
-                o = WriteCsvField(o, f[c], CsvQuote::IfNeeded, CsvText::Neutralised);
-            }
-            *o++ = ',';
-        }
+        char* o = out.room(CsvRowRoom(f.data(), kColumns) + pathField.size() + 2);
+        o = WriteCsvRow(o, f.data(), Path, CsvQuote::IfNeeded, CsvText::Neutralised);
+        std::memcpy(o, pathField.data(), pathField.size());
+        o += pathField.size();
+        o = WriteCsvRow(o, f.data() + Path + 1, kColumns - Path - 1, CsvQuote::IfNeeded, CsvText::Neutralised);
         *o++ = '\r';
         *o++ = '\n';
-        out.buf.append(row.data(), size_t(o - row.data()));
-        out.lineDone();
+        out.size = size_t(o - out.data.get());
     }
+}
+
+} // namespace
+
+void DetailsTableBytes(const FileList& files, const ByteSink& sink) {
+    std::array<std::string_view, kColumns> headers;
+    for (int c = 0; c < kColumns; ++c) headers[c] = files.headers[c];
+    std::string head(CsvRowRoom(headers.data(), kColumns), '\0');
+    head.resize(size_t(WriteCsvRow(head.data(), headers.data(), kColumns, CsvQuote::IfNeeded, CsvText::Neutralised) -
+                       head.data()));
+    head += kCRLF;
+    sink(head);
+    // A million rows make fourteen million fields: they are made on both cores.
+    RunsInOrder::run(files.size(), [&](size_t from, size_t to, RunBytes& out) { detailsRows(files, from, to, out); },
+                     sink);
 }
 
 size_t PlaylistBytes(const FileList& files, bool taggedOnly, const ByteSink& sink) {

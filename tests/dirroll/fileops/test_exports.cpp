@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -86,6 +87,25 @@ TEST_F(ExportsTest, DetailsTableQuotesWhatWouldBreakARowAndDefusesFormulas) {
                   " ,\xc3\x9cn\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9.txt,/data/music/,\"12,345,678\",,2026-12-04 13:00,,,,,,,,,\r\n");
     fill(m.files, {});
     EXPECT_EQ(collect([&](const ByteSink& s) { DetailsTableBytes(m.files, s); }), header);
+}
+
+TEST_F(ExportsTest, DetailsTableOfALongListKeepsEveryRowInListOrder) {
+    // Long enough to be made in several runs, on both cores where there are
+    // two; one row's name is far longer than the rest.
+    std::vector<Row> rows;
+    for (int i = 0; i < 70000; ++i)
+        rows.push_back({"/data/f" + std::to_string(i / 1000) + "/", "file " + std::to_string(i) + ".txt",
+                        std::to_string(i), "2026-12-01 10:00"});
+    rows[40000].name = std::string(5000, 'x') + ".txt";
+    fill(m.files, rows);
+    std::string expected =
+        "FullFilename,Filename,Path,Size,Type,Modified,Created,Accessed,Width,Height,Artist,Title,Album,Owner,\r\n";
+    for (const Row& r : rows) expected += "," + r.name + "," + r.path + "," + r.size + ",,2026-12-01 10:00,,,,,,,,,\r\n";
+    const std::string made = collect([&](const ByteSink& s) { DetailsTableBytes(m.files, s); });
+    const auto differ = std::mismatch(made.begin(), made.end(), expected.begin(), expected.end());
+    EXPECT_EQ(made.size(), expected.size());
+    EXPECT_TRUE(made == expected) << "first difference at byte " << (differ.first - made.begin()) << ": "
+                                  << made.substr(size_t(differ.first - made.begin()), 80);
 }
 
 TEST_F(ExportsTest, PlaylistOfTaggedOrAllRows) {
