@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,27 @@ TEST_F(BatchTest, AnExistingFileIsReplacedOnlyAfterYes) {
     EXPECT_TRUE(CreateBatchFile(m.files, env.path("b.sh"), "ls", ""));
     EXPECT_EQ(env.read("b.sh"), "#!/bin/sh\nls '/d/x' \n");
     EXPECT_EQ(env.host.boxes.at(1).req.title, "Batch File already exists");
+}
+
+TEST_F(BatchTest, AFailedWriteIsReportedWithItsReasonAndLeavesWhatWasThere) {
+    fill(m.files, {{"/d/", "x", "1", ""}});
+    // A folder that does not exist.
+    env.host.expectBox(Answer::OK, "ErrorCreatingBatchFile - " + env.path("missing/b.sh") + "\r\n");
+    EXPECT_FALSE(CreateBatchFile(m.files, env.path("missing/b.sh"), "ls", ""));
+    EXPECT_FALSE(env.exists("missing"));
+    // A folder of that name, with the user's file in it: replacing it is refused.
+    env.write("b.sh/keep.txt", "keep me");
+    env.host.expectBox(Answer::Yes, env.path("b.sh") + " already exists - overwrite ?");
+    env.host.expectBox(Answer::OK, "ErrorCreatingBatchFile - " + env.path("b.sh") + "\r\n");
+    EXPECT_FALSE(CreateBatchFile(m.files, env.path("b.sh"), "ls", ""));
+    EXPECT_EQ(env.read("b.sh/keep.txt"), "keep me");
+    ASSERT_EQ(env.host.boxes.size(), 3u);
+    EXPECT_NE(env.host.boxes[0].req.text.find("No such file"), std::string::npos) << env.host.boxes[0].req.text;
+    EXPECT_EQ(env.host.boxes[2].req.title, "Batch File Creator");
+    EXPECT_NE(env.host.boxes[2].req.text.find("directory"), std::string::npos) << env.host.boxes[2].req.text;
+    // Nothing of the failed script is left beside it.
+    for (const auto& e : std::filesystem::directory_iterator(env.folder()))
+        EXPECT_EQ(e.path().filename().string().find("drtmp"), std::string::npos) << e.path();
 }
 
 TEST_F(BatchTest, RunningWithoutATerminalLogsBesideTheScript) {

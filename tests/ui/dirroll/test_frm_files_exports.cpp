@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QListView>
+#include <QPrinterInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,6 +68,28 @@ TEST_F(WindowTest, ThePrintoutInAPdfReadsBackLineByLine) {
     EXPECT_TRUE(has(*text, "2026-12-10 09:15")) << *text;
     EXPECT_TRUE(has(*text, "Total Files = 3")) << *text;
     EXPECT_TRUE(has(*text, "Total Bytes = 7,404")) << *text;
+}
+
+TEST_F(WindowTest, WithNoPrinterThePrintoutIsAPdfWhereTheUserChooses) {
+    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "this machine has a printer";
+    start();
+    w->model.files.clear();
+    addRows(w->model.files, 3);
+    // The file names only; a cancelled name dialog prints nothing.
+    env.host.expectBox(dr::Answer::No, "Do you want to print the file size and dates");
+    env.host.expectSaveFile(std::nullopt);
+    w->mnuListPrint->trigger();
+    EXPECT_FALSE(env.exists("printed.pdf"));
+    env.host.expectBox(dr::Answer::No, "Do you want to print the file size and dates");
+    env.host.expectSaveFile(env.path("printed.pdf"));
+    w->mnuListPrint->trigger();
+    ASSERT_EQ(env.read("printed.pdf").rfind("%PDF", 0), 0u);
+    EXPECT_EQ(env.host.dialogs.back().title, "Print the List to a PDF File");
+    EXPECT_EQ(env.host.status[3].back(), "Printed the list to " + env.path("printed.pdf"));
+    std::optional<std::string> text = pdfText(env.path("printed.pdf"));
+    if (!text) GTEST_SKIP() << "pdftotext is missing (make deps installs poppler-utils)";
+    EXPECT_TRUE(has(*text, "/data/docs/file 2.txt")) << *text;
+    EXPECT_FALSE(has(*text, "2026-12-10 09:15")) << *text;
 }
 
 TEST_F(WindowTest, HaltBetweenPagesLeavesTheChosenFileAsItWas) {
