@@ -1,6 +1,10 @@
 // The list's exports in the window: the printout laid out in a PDF and read
-// back, Halt between pages, and the batch file creator's contents.
+// back, Halt between pages, the batch file creator's contents and the
+// drive report dialog.
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QListView>
 #include <QPrinterInfo>
@@ -11,9 +15,11 @@
 
 #include "common/shell_quote.h"
 #include "dirroll/core/listing.h"
+#include "dirroll/fileops/drive_report.h"
 #include "dirroll/fileops/exports.h"
 #include "platform/platform.h"
 #include "ui/dirroll/dialogs/frm_file_batch_creator.h"
+#include "ui/dirroll/dialogs/frm_hard_drive_report.h"
 #include "window_fixture.h"
 
 using namespace drtest;
@@ -143,6 +149,78 @@ TEST_F(WindowTest, BatchCreatorShowsTheScriptAsAModelOverTheRows) {
     const std::vector<std::string>& argv = plat.started[0];
     EXPECT_NE(std::find(argv.begin(), argv.end(), env.path("mybatchfile.sh")), argv.end());
     EXPECT_TRUE(argv[0] == "/bin/sh" || argv[1] == "-e") << argv[0];
+}
+
+} // namespace
+
+namespace {
+
+class DriveReportWindowTest : public WindowTest {
+protected:
+    // One volume, below the program folder, given by the test.
+    DriveReportWindowTest() {
+        root = env.path("vol") + "/";
+        dr::Volume v;
+        v.root = root;
+        v.device = "/dev/test";
+        v.fsType = "ext4";
+        v.type = dr::DriveType::Fixed;
+        plat.volumeList = {v};
+        plat.useVolumeList = true;
+        env.write("vol/a.txt", "ab");
+        env.write("vol/sub/b.txt", "bcd");
+    }
+    std::string root;
+};
+
+TEST_F(DriveReportWindowTest, TheDialogListsTheVolumesAndWritesTheReport) {
+    start();
+    dr::ui::frmHardDriveReport dlg(w->model, w.get());
+    EXPECT_EQ(dlg.windowTitle().toStdString(), "Create a Drive Report");
+    ASSERT_EQ(dlg.Drive1->count(), 1);
+    EXPECT_EQ(dlg.Drive1->itemText(0).toStdString(), root + "   (/dev/test, ext4)");
+    ASSERT_TRUE(dlg.cmdCreate->isEnabled());
+    const std::string report = roll::DriveReportName(env.folder(), root, kTestNow, 1);
+    env.host.expectBox(dr::Answer::No, "Finished hard drive report\r\ninto the file " + report);
+    dlg.cmdCreate->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_FALSE(dlg.scanning());
+    ASSERT_EQ(w->model.files.size(), 2u);
+    for (size_t i = 0; i < w->model.files.size(); ++i) EXPECT_FALSE(w->model.files.tagged(i));
+    const std::string bytes = env.read(report.substr(env.folder().size() + 1));
+    EXPECT_NE(bytes.find("\"" + root + "sub/b.txt\""), std::string::npos) << bytes;
+    EXPECT_TRUE(plat.opened.empty());
+}
+
+TEST_F(DriveReportWindowTest, CancelDuringTheScanHaltsItAndWritesNoReport) {
+    start();
+    dr::ui::frmHardDriveReport dlg(w->model, w.get());
+    // Cancel pressed once while the scan lets the window's events run.
+    bool pressed = false;
+    env.host.onDoEvents = [&] {
+        if (dlg.scanning() && !pressed) {
+            pressed = true;
+            dlg.cmdCancel->click();
+        }
+    };
+    env.host.allowAnyBox();
+    dlg.cmdCreate->click();
+    env.host.onDoEvents = nullptr;
+    EXPECT_TRUE(pressed);
+    EXPECT_FALSE(env.exists(roll::DriveReportName(env.folder(), root, kTestNow, 1).substr(env.folder().size() + 1)));
+    std::vector<std::string> texts = env.host.boxTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(texts.back().find("halted, so no report was written"), std::string::npos) << texts.back();
+}
+
+TEST_F(DriveReportWindowTest, WithNoVolumeThereIsNothingToCreate) {
+    plat.volumeList.clear();
+    start();
+    dr::ui::frmHardDriveReport dlg(w->model, w.get());
+    EXPECT_EQ(dlg.Drive1->count(), 0);
+    EXPECT_FALSE(dlg.cmdCreate->isEnabled());
+    dlg.cmdCancel->click();
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
 }
 
 } // namespace
