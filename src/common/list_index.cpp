@@ -387,57 +387,51 @@ public:
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
 
-    // The previous line is no longer readable where it was.
-    void forgetPrevious() { prevFields_.clear(); }
+    // The previous line is no longer readable where it was: its fields can
+    // no longer be compared (what they hold stays pending).
+    void forgetPrevious() {
+        for (Run& r : runs_) r.comparable = false;
+    }
 
     void record(uint64_t offset, const char* b, const char* e) {
         if (records_ % kBlockRecords == 0) {
             endBlock();
             offsets_.push_back(offset);
             ++block_;
-            forgetPrevious();
         }
         bit_ = uint32_t(1) << (records_ % kBlockRecords);
         ++records_;
         // A field equal to the same field of the previous record (folders,
-        // types, owners repeat) holds the same trigrams: they get this
-        // record's bit without being found again.
-        fields_.clear();
-        ids_.clear();
-        for (const char* p = b;;) {
+        // types, owners repeat) holds the same trigrams: it only adds this
+        // record's bit to its run, and the run's records are given to its
+        // trigrams once, when the field changes or the block ends.
+        size_t k = 0;
+        for (const char* p = b;; ++k) {
             const char* q = static_cast<const char*>(std::memchr(p, 0x1F, size_t(e - p)));
             if (!q) q = e;
-            fields_.push_back({uint32_t(p - b), uint32_t(q - b), 0, 0});
+            if (k == runs_.size()) runs_.emplace_back();
+            Run& r = runs_[k];
+            const uint32_t s = uint32_t(p - b), n = uint32_t(q - p);
+            if (r.comparable && r.n == n && std::memcmp(prev_ + r.s, p, n) == 0) {
+                r.mask |= bit_;
+            } else {
+                give(r);
+                r.ids.clear();
+                r.mask = bit_;
+                r.n = n;
+                if (indexed(p, q)) addField(p, q, r.ids);
+            }
+            r.s = s;
+            r.comparable = true;
             if (q == e) break;
             p = q + 1;
         }
-        for (size_t k = 0; k < fields_.size(); ++k) {
-            Field& f = fields_[k];
-            f.from = f.to = uint32_t(ids_.size());
-            if (f.e - f.s < 3) {
-                if (f.e == f.s) continue;
-                // A short field may still fold to three bytes or more.
-                bool ascii = true;
-                for (size_t i = f.s; i < f.e; ++i) ascii = ascii && static_cast<unsigned char>(b[i]) < 0x80;
-                if (ascii) continue;
-            }
-            if (k < prevFields_.size()) {
-                const Field& pf = prevFields_[k];
-                if (pf.e - pf.s == f.e - f.s && std::memcmp(prev_ + pf.s, b + f.s, f.e - f.s) == 0) {
-                    for (uint32_t i = pf.from; i < pf.to; ++i) {
-                        slots_[prevIds_[i]].mask |= bit_;
-                        ids_.push_back(prevIds_[i]);
-                    }
-                    f.to = uint32_t(ids_.size());
-                    continue;
-                }
-            }
-            addField(b + f.s, b + f.e);
-            f.to = uint32_t(ids_.size());
+        // Fields the previous record had and this one lacks.
+        for (size_t i = k + 1; i < runs_.size(); ++i) {
+            give(runs_[i]);
+            runs_[i].comparable = false;
         }
         prev_ = b;
-        prevFields_.swap(fields_);
-        prevIds_.swap(ids_);
     }
 
     // The file's bytes.
@@ -494,10 +488,39 @@ public:
     }
 
 private:
-    struct Field {
-        uint32_t s, e;      // bytes of the line
-        uint32_t from, to;  // its trigrams' numbers in ids_
+    // A field's value over consecutive records of a block: where it stands in
+    // the previous line, its trigrams' numbers, and the records holding it
+    // that its trigrams have not been given yet.
+    struct Run {
+        uint32_t s = 0, n = 0, mask = 0;
+        bool comparable = false;
+        std::vector<uint32_t> ids;
     };
+
+    // Whether a field can hold a trigram: a short one only when it is not
+    // ASCII, since it may fold to three bytes or more.
+    static bool indexed(const char* b, const char* e) {
+        if (e - b >= 3) return true;
+        for (const char* p = b; p < e; ++p)
+            if (static_cast<unsigned char>(*p) >= 0x80) return true;
+        return false;
+    }
+
+    // Gives the run's pending records to its trigrams.
+    void give(Run& r) {
+        if (!r.mask) return;
+        for (uint32_t id : r.ids) {
+            Slot& s = slots_[id];
+            if (s.last == block_) {
+                s.mask |= r.mask;
+            } else {
+                s.last = block_;
+                s.mask = r.mask;
+                touched_.push_back(id);
+            }
+        }
+        r.mask = 0;
+    }
 
     uint32_t idOf(uint32_t t) {
         std::unique_ptr<Page>& pg = pages_[t >> 8];
@@ -512,7 +535,8 @@ private:
         return r - 1;
     }
 
-    void addField(const char* b, const char* e) {
+    // The numbers of the field's trigrams, added to ids.
+    void addField(const char* b, const char* e, std::vector<uint32_t>& ids) {
         const unsigned char* f = reinterpret_cast<const unsigned char*>(b);
         size_t n = size_t(e - b);
         bool ascii = true;
@@ -527,25 +551,31 @@ private:
         uint32_t t = uint32_t(up[f[0]]) << 8 | up[f[1]];
         for (size_t i = 2; i < n; ++i) {
             t = (t << 8 | up[f[i]]) & 0xFFFFFF;
-            const uint32_t id = idOf(t);
-            Slot& s = slots_[id];
-            if (s.last == block_) {
-                s.mask |= bit_;
-            } else {
-                s.last = block_;
-                s.mask = bit_;
-                touched_.push_back(id);
-            }
-            ids_.push_back(id);
+            ids.push_back(idOf(t));
         }
     }
 
     // Writes the postings of the block just ended.
     void endBlock() {
+        // Runs end with their block; the next block compares afresh.
+        for (Run& r : runs_) {
+            give(r);
+            r.comparable = false;
+        }
         // A block's last record may not fill it: "all" means all it has.
         const uint32_t n = uint32_t(records_ - uint64_t(block_ ? block_ - 1 : 0) * kBlockRecords);
         const uint32_t all = n >= 32 ? 0xFFFFFFFFu : (uint32_t(1) << n) - 1;
-        for (uint32_t id : touched_) {
+        // Each list is elsewhere in memory: the lists a few steps ahead are
+        // asked for early, so that their misses overlap.
+        const size_t count = touched_.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (i + 16 < count) __builtin_prefetch(&lists_[touched_[i + 16]]);
+            if (i + 8 < count) {
+                const PostBytes& ahead = lists_[touched_[i + 8]].bytes;
+                __builtin_prefetch(ahead.p.get() + ahead.n, 1);
+                __builtin_prefetch(&slots_[touched_[i + 8]]);
+            }
+            const uint32_t id = touched_[i];
             const uint32_t mask = slots_[id].mask;
             List& l = lists_[id];
             // Blocks are numbered from 0 in the file; block_ counts from 1.
@@ -585,8 +615,7 @@ private:
     std::vector<uint64_t> offsets_;
     uint64_t records_ = 0;
     uint32_t block_ = 0, bit_ = 0;
-    std::vector<Field> fields_, prevFields_;
-    std::vector<uint32_t> ids_, prevIds_;    // each field's trigrams, this record and the previous
+    std::vector<Run> runs_;                  // by field
     const char* prev_ = nullptr;
     std::string folded_;
 };
