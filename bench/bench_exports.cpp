@@ -2,8 +2,6 @@
 // written through the atomic writer, beside the same bytes written line by
 // line with a plain stdio writer; "make cpu" is making the bytes alone.
 // Usage: bench_exports <folder> [rows] [export]
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,16 +16,12 @@
 #include "dirroll/core/listing.h"
 #include "dirroll/fileops/exports.h"
 #include "platform/datetime.h"
+#include "bench_measure.h"
 
 using namespace dr::roll;
+using benchmeasure::cpuNow;
 
 namespace {
-
-double cpuNow() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 // Best of five, wall and CPU seconds (user + system: the page-cache copy counts).
 struct Time {

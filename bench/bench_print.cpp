@@ -7,7 +7,6 @@
 //   bench_print [rows]
 //
 // Prints the figures with their goals and exits non-zero when one is missed.
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,8 +23,12 @@
 #include "common/runtime.h"
 #include "dirroll/core/file_list.h"
 #include "dirroll/core/listing.h"
-#include "ui/common/qt_host.h"
 #include "ui/dirroll/frm_files.h"
+#include "bench_measure.h"
+#include "bench_qt_host.h"
+
+using benchmeasure::cpuNow;
+using benchmeasure::peakMB;
 
 namespace {
 
@@ -33,31 +36,15 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-double cpuNow() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-double peakMB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
-// Boxes are answered with their defaults; each time the engine lets the
-// window's events run, the gap since the last time is measured.
-class BenchHost : public dr::ui::QtHost {
+// Each time the engine lets the window's events run, the gap since the last
+// time is measured.
+class BenchHost : public BenchQtHost {
 public:
-    dr::Answer messageBox(const dr::MessageRequest& req) override {
-        std::fprintf(stderr, "box: %s\n", req.text.c_str());
-        return dr::defaultAnswer(req);
-    }
     void doEvents() override {
         const Clock::time_point now = Clock::now();
         if (counting) longest = std::max(longest, now - last);
         last = now;
-        QtHost::doEvents();
+        BenchQtHost::doEvents();
         last = Clock::now();
     }
     void startCounting() {

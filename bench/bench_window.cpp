@@ -6,7 +6,6 @@
 //   bench_window [records]
 //
 // Prints the figures with their goals and exits non-zero when one is missed.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -29,10 +28,14 @@
 #include "dirroll/core/listing.h"
 #include "dirroll/core/saved_list.h"
 #include "dirroll/core/startup.h"
-#include "ui/common/qt_host.h"
 #include "ui/dirroll/files_table_model.h"
 #include "ui/dirroll/frm_files.h"
+#include "bench_measure.h"
+#include "bench_qt_host.h"
 #include "bench_savedlist_gen.h"
+
+using benchmeasure::cpuNow;
+using benchmeasure::peakMB;
 
 namespace {
 
@@ -41,27 +44,6 @@ bool generate(const std::string& path, long records) { return benchgen::writeSav
 double since(std::chrono::steady_clock::time_point a) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
 }
-
-double cpuNow() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-double peakMB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
-// Boxes are answered with their defaults: nobody watches a benchmark.
-class BenchHost : public dr::ui::QtHost {
-public:
-    dr::Answer messageBox(const dr::MessageRequest& req) override {
-        std::fprintf(stderr, "box: %s\n", req.text.c_str());
-        return dr::defaultAnswer(req);
-    }
-};
 
 void paintNow(dr::ui::frmFiles& w) {
     QCoreApplication::processEvents();
@@ -81,7 +63,7 @@ int main(int argc, char** argv) {
     const std::string folder = tmpl;
 
     QApplication app(argc, argv);
-    BenchHost host;
+    BenchQtHost host;
     dr::initRuntime(argv[0], &host);
     dr::rt().programFolder = folder;
     {

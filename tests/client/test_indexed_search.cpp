@@ -386,7 +386,9 @@ TEST_F(IndexedSearchTest, DamageFoundPartWayEndsInTheWholeListsResults) {
         r.maxResults = limit;
         ::unlink(dr::ListIndexPath(list()).c_str());
         const Seen whole = run(r);
-        if (limit == 0) ASSERT_EQ(whole.bufferMatches, wombats);
+        if (limit == 0) {
+            ASSERT_EQ(whole.bufferMatches, wombats);
+        }
         dr::writeFileAtomic(dr::ListIndexPath(list()), idx);
         expectSame(whole, run(r), "damaged offset");
     }

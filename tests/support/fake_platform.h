@@ -31,6 +31,16 @@ public:
     bool displayUp = true; // false: the display is named but does not answer
     std::vector<dr::Volume> volumeList; // used when useVolumeList is set
     bool useVolumeList = false;
+    // The one mounted volume there is: a fixed ext4 disk /dev/test at root.
+    void oneVolume(const std::string& root) {
+        dr::Volume v;
+        v.root = root;
+        v.device = "/dev/test";
+        v.fsType = "ext4";
+        v.type = dr::DriveType::Fixed;
+        volumeList = {v};
+        useVolumeList = true;
+    }
 
     // What would have been opened (target and parameters), started or waited for.
     std::vector<std::string> opened, openParams;

@@ -316,7 +316,7 @@ TEST_F(AutomodeTest, ServerListOfThreeWithOneMissing) {
     ASSERT_EQ(cfg.profiles, (Lines{env.path("A.pro"), env.path("B.pro"), env.path("C.pro")}));
     Lines labels, captions;
     ServerView view{[&](const std::string& s) { labels.push_back(s); },
-                    [&](const std::string& s) { captions.push_back(s); }};
+                    [&](const std::string& s) { captions.push_back(s); }, {}};
     EXPECT_EQ(UpdateAllLists(cfg.profiles, owner, env.path("share"), view), kExitOk);
     EXPECT_EQ(labels, (Lines{" ( 1 of 3) Updating A.pro ", " ( 2 of 3) Updating B.pro ", " ( 3 of 3) Updating C.pro "}));
     EXPECT_EQ(captions.front(), "Dirroller Server - updating  ( 1 of 3) Updating A.pro ");

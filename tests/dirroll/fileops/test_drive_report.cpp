@@ -26,13 +26,7 @@ protected:
         // them apart (btrfs subvolumes).
         root = env.path("vol") + "/";
         const std::string otherMount = env.path("vol/other");
-        dr::Volume v;
-        v.root = root;
-        v.device = "/dev/test";
-        v.fsType = "ext4";
-        v.type = dr::DriveType::Fixed;
-        plat.volumeList = {v};
-        plat.useVolumeList = true;
+        plat.oneVolume(root);
         plat.stat = [this, otherMount](const std::string& p, dr::FileStat& out, bool noFollow) {
             bool ok = plat.real().fileStat(p, out, noFollow);
             if (ok) out.mountId = p.rfind(otherMount, 0) == 0 ? 77 : 42;

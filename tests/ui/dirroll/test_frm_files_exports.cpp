@@ -160,13 +160,7 @@ protected:
     // One volume, below the program folder, given by the test.
     DriveReportWindowTest() {
         root = env.path("vol") + "/";
-        dr::Volume v;
-        v.root = root;
-        v.device = "/dev/test";
-        v.fsType = "ext4";
-        v.type = dr::DriveType::Fixed;
-        plat.volumeList = {v};
-        plat.useVolumeList = true;
+        plat.oneVolume(root);
         env.write("vol/a.txt", "ab");
         env.write("vol/sub/b.txt", "bcd");
     }
