@@ -15,6 +15,16 @@ namespace {
 // those a double quote, which is doubled inside them.
 enum : unsigned { kNeedsQuotes = 1, kHasQuote = 2 };
 
+// One byte at a time, for short fields and machines without the vector unit.
+inline unsigned classifyBytes(const char* p, size_t n) {
+    unsigned flags = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] == '"') flags |= kNeedsQuotes | kHasQuote;
+        else if (p[i] == ',' || p[i] == '\r' || p[i] == '\n') flags |= kNeedsQuotes;
+    }
+    return flags;
+}
+
 #if defined(__SSE2__)
 // Sixteen bytes at a time with the vector unit every x86-64 has; a short
 // field is read with two overlapping loads of its own bytes, never past them.
@@ -43,40 +53,31 @@ inline unsigned classify(const char* p, size_t n) {
         return flags;
     }
     if (n >= 8) return classifyVector(load64Pair(p, p + n - 8));
-    unsigned flags = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (p[i] == '"') flags |= kNeedsQuotes | kHasQuote;
-        else if (p[i] == ',' || p[i] == '\r' || p[i] == '\n') flags |= kNeedsQuotes;
-    }
-    return flags;
+    return classifyBytes(p, n);
 }
 #else
-inline unsigned classify(const char* p, size_t n) {
-    unsigned flags = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (p[i] == '"') flags |= kNeedsQuotes | kHasQuote;
-        else if (p[i] == ',' || p[i] == '\r' || p[i] == '\n') flags |= kNeedsQuotes;
-    }
-    return flags;
-}
+inline unsigned classify(const char* p, size_t n) { return classifyBytes(p, n); }
 #endif
 
-// Copies n bytes; up to sixteen with two overlapping moves and no call.
+// Copies n bytes, sizeof(Word) <= n <= 2 * sizeof(Word), with two
+// overlapping moves.
+template <class Word>
+inline void copyOverlapping(char* o, const char* p, size_t n) {
+    Word x, y;
+    std::memcpy(&x, p, sizeof x);
+    std::memcpy(&y, p + n - sizeof y, sizeof y);
+    std::memcpy(o, &x, sizeof x);
+    std::memcpy(o + n - sizeof y, &y, sizeof y);
+}
+
+// Copies n bytes; up to sixteen without a call.
 inline void copyBytes(char* o, const char* p, size_t n) {
     if (n > 16) {
         std::memcpy(o, p, n);
     } else if (n >= 8) {
-        uint64_t x, y;
-        std::memcpy(&x, p, 8);
-        std::memcpy(&y, p + n - 8, 8);
-        std::memcpy(o, &x, 8);
-        std::memcpy(o + n - 8, &y, 8);
+        copyOverlapping<uint64_t>(o, p, n);
     } else if (n >= 4) {
-        uint32_t x, y;
-        std::memcpy(&x, p, 4);
-        std::memcpy(&y, p + n - 4, 4);
-        std::memcpy(o, &x, 4);
-        std::memcpy(o + n - 4, &y, 4);
+        copyOverlapping<uint32_t>(o, p, n);
     } else if (n > 0) {
         o[0] = p[0];
         o[n / 2] = p[n / 2];

@@ -31,6 +31,15 @@ TEST(CsvField, QuotesWhatWouldBreakTheRowAndMarksFormulasAsText) {
         // longer than the sixteen bytes looked at together: each of the four
         // bytes found inside such a run, past it and in the rest
         {"a\"b0123456789abcdef", CsvQuote::IfNeeded, CsvText::AsIs, "\"a\"\"b0123456789abcdef\""},
+        // eight to fifteen bytes: found in the second half only
+        {"abcdefghij,k", CsvQuote::IfNeeded, CsvText::AsIs, "\"abcdefghij,k\""},
+        {"abcdefgh\"i", CsvQuote::IfNeeded, CsvText::AsIs, "\"abcdefgh\"\"i\""},
+        {"abcdefghijklmno", CsvQuote::IfNeeded, CsvText::AsIs, "abcdefghijklmno"},
+        // one to seven bytes, copied in pieces
+        {"x", CsvQuote::IfNeeded, CsvText::AsIs, "x"},
+        {"ab", CsvQuote::IfNeeded, CsvText::AsIs, "ab"},
+        {"abc", CsvQuote::Always, CsvText::AsIs, "\"abc\""},
+        {"abcdefg", CsvQuote::IfNeeded, CsvText::AsIs, "abcdefg"},
         {"\xc3\x9c" "ber 0123456789abcdef", CsvQuote::IfNeeded, CsvText::AsIs, "\xc3\x9c" "ber 0123456789abcdef"},
         {"/srv/share/dept 12/projects, 2019/", CsvQuote::IfNeeded, CsvText::AsIs, "\"/srv/share/dept 12/projects, 2019/\""},
         {"report 1234567 \"final\".docx", CsvQuote::IfNeeded, CsvText::AsIs, "\"report 1234567 \"\"final\"\".docx\""},
