@@ -1227,8 +1227,9 @@ private:
     }
 
     // Write permission from the mode bits alone: no extra system call per file.
+    // The scan's helper threads ask at once: the user and groups are read once.
     bool writableByMode(const FileStat& st) {
-        if (!groupsLoaded_) {
+        std::call_once(groupsOnce_, [this] {
             euid_ = ::geteuid();
             groups_.assign(1, ::getegid());
             int n = ::getgroups(0, nullptr);
@@ -1237,8 +1238,7 @@ private:
                 n = ::getgroups(n, g.data());
                 if (n > 0) groups_.insert(groups_.end(), g.begin(), g.begin() + n);
             }
-            groupsLoaded_ = true;
-        }
+        });
         if (euid_ == 0) return true;
         if (st.uid == euid_) return st.mode & S_IWUSR;
         if (std::find(groups_.begin(), groups_.end(), st.gid) != groups_.end()) return st.mode & S_IWGRP;
@@ -1248,7 +1248,7 @@ private:
     std::mutex accountsMutex_;
     std::unordered_map<uint32_t, std::string> accounts_;
 
-    bool groupsLoaded_ = false;
+    std::once_flag groupsOnce_;
     uid_t euid_ = 0;
     std::vector<gid_t> groups_;
 };
