@@ -3,9 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
 #include "client/record.h"
 #include "client/search.h"
 #include "common/list_index.h"
@@ -13,9 +10,6 @@
 namespace dr::client {
 
 namespace {
-
-inline bool isTerm(char c) { return c == '\n' || c == '\r'; }
-
 
 // The list, open, and its index when it belongs to it.
 struct Opened {
@@ -59,8 +53,7 @@ bool RunIndexedPass(const std::string& listPath, const std::vector<std::string>&
     if (!o.index.firstRecordOffset(first)) return false;
     std::string head(size_t(std::min<uint64_t>(o.index.blocks() ? first : o.size, kIndexMaxLine + 2)), '\0');
     if (!preadAll(o.fd, head.data(), head.size(), 0)) return false;
-    size_t h = 0;
-    while (h < head.size() && !isTerm(head[h])) ++h;
+    const size_t h = ListLineEnd(head.data(), 0, head.size());
     pass.header(std::string_view(head).substr(0, h));
 
     std::string buf;
@@ -83,10 +76,7 @@ bool RunIndexedPass(const std::string& listPath, const std::vector<std::string>&
         size_t p = 0, n = buf.size();
         uint32_t bit = 1;
         while (p < n && records) {
-            // The line's end: a LF, or a CR before it (rare in a list).
-            const char* lf = static_cast<const char*>(std::memchr(buf.data() + p, '\n', n - p));
-            size_t q = lf ? size_t(lf - buf.data()) : n;
-            if (const void* cr = std::memchr(buf.data() + p, '\r', q - p)) q = size_t(static_cast<const char*>(cr) - buf.data());
+            const size_t q = ListLineEnd(buf.data(), p, n);
             if (q > p) {
                 ++number;
                 const bool wanted = records & bit;

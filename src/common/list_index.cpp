@@ -107,8 +107,6 @@ uint64_t headChecksum(std::string_view head64, std::string_view sums) {
     return IndexChecksum(sums.data(), sums.size(), IndexChecksum(head64.data(), head64.size(), 0x44524958));
 }
 
-inline bool isTerm(char c) { return c == '\n' || c == '\r'; }
-
 // Appends the UTF-8 form of c.
 void appendUtf8(std::string& o, char32_t c) {
     if (c < 0x80) {
@@ -322,15 +320,8 @@ struct Cursor {
             --left;
             return true;
         }
-        uint64_t v = 0;
-        int shift = 0;
-        for (;;) {
-            if (p >= e || shift > 35) return false;
-            unsigned char b = *p++;
-            v |= uint64_t(b & 0x7F) << shift;
-            shift += 7;
-            if (!(b & 0x80)) break;
-        }
+        uint64_t v;
+        if (!varint(p, e, v)) return false;
         if (!first && v == 0) return false;
         uint64_t n = first ? v : cur + v;
         if (n >= blocks || p >= e) return false;
@@ -383,7 +374,7 @@ class Builder {
     };
 
 public:
-    explicit Builder(uint64_t) : pages_(size_t(1) << 16) {}
+    Builder() : pages_(size_t(1) << 16) {}
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
 
@@ -653,7 +644,7 @@ bool buildIndex(const std::string& listPath, std::string* why) {
     Header h;
     h.listSize = uint64_t(st.st_size);
     h.listMtimeNs = mtimeNs(st);
-    Builder builder(h.listSize);
+    Builder builder;
     constexpr size_t kBlock = size_t(8) << 20;
     std::vector<char> buf(size_t(std::min<uint64_t>(kBlock, h.listSize + 1)));
     size_t have = 0;
@@ -677,10 +668,7 @@ bool buildIndex(const std::string& listPath, std::string* why) {
         // Whole lines up to the last line end; at the end of the file, all.
         size_t p = 0;
         while (p < have) {
-            // The line's end: a LF, or a CR before it (rare in a list).
-            const char* lf = static_cast<const char*>(std::memchr(buf.data() + p, '\n', have - p));
-            size_t q = lf ? size_t(lf - buf.data()) : have;
-            if (const void* cr = std::memchr(buf.data() + p, '\r', q - p)) q = size_t(static_cast<const char*>(cr) - buf.data());
+            size_t q = ListLineEnd(buf.data(), p, have);
             if (q == have && !eof) break;
             if (q - p > kIndexMaxLine) {
                 tooLong = true;

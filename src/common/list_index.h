@@ -32,6 +32,7 @@
 // unchecked. A search checks only the chunks it reads, so its cost does not
 // grow with the list.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,15 @@ inline constexpr uint32_t kBlockRecords = 32;
 inline constexpr uint64_t kIndexDirChunk = 512, kIndexOffsetChunk = 128;
 // A list with a longer line gets no index (the search cuts such lines).
 inline constexpr size_t kIndexMaxLine = size_t(1) << 20;
+
+// Where the line that starts at p in [d, d + n) ends: at its first LF or CR,
+// or at n. The index and its search split a list's lines by this one rule.
+inline size_t ListLineEnd(const char* d, size_t p, size_t n) {
+    const char* lf = static_cast<const char*>(std::memchr(d + p, '\n', n - p));
+    const size_t q = lf ? size_t(lf - d) : n;
+    const char* cr = static_cast<const char*>(std::memchr(d + p, '\r', q - p)); // rare in a list
+    return cr ? size_t(cr - d) : q;
+}
 
 std::string ListIndexPath(const std::string& listPath);
 
