@@ -6,12 +6,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <exception>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include "common/atomic_file.h"
 #include "common/fold.h"
@@ -352,7 +356,138 @@ struct Cursor {
     }
 };
 
-// The index being built: for each trigram, its posting list.
+// Each block's postings as its records are read: (trigram number, records)
+// pairs, led by (kBlockMark, the block's number from 1). A batch of blocks
+// starts with how many trigrams are numbered by its end.
+constexpr uint32_t kBlockMark = 0xFFFFFFFFu;
+constexpr uint32_t kBatchBlocks = 64;
+using Batch = std::vector<uint32_t>;
+
+// The posting lists, written from batches of blocks.
+class Poster {
+public:
+    // A posting list: its bytes, the block of its last posting (from 1), its length.
+    struct List {
+        PostBytes bytes;
+        uint32_t prevBlock = 0, count = 0;
+        std::vector<uint32_t> skips; // block and end offset of every kSkipEvery-th posting
+    };
+
+    void take(const Batch& b) {
+        if (b.empty()) return;
+        if (lists_.size() < b[0]) lists_.resize(b[0]);
+        const uint32_t* p = b.data() + 1;
+        const size_t n = b.size() - 1;
+        uint32_t block = 0;
+        // Each list is elsewhere in memory: the lists a few steps ahead are
+        // asked for early, so that their misses overlap.
+        for (size_t i = 0; i < n; i += 2) {
+            if (i + 32 < n && p[i + 32] != kBlockMark) __builtin_prefetch(&lists_[p[i + 32]]);
+            if (i + 16 < n && p[i + 16] != kBlockMark) {
+                const PostBytes& ahead = lists_[p[i + 16]].bytes;
+                __builtin_prefetch(ahead.p.get() + ahead.n, 1);
+            }
+            const uint32_t id = p[i];
+            if (id == kBlockMark) {
+                block = p[i + 1];
+                continue;
+            }
+            List& l = lists_[id];
+            // Blocks are numbered from 0 in the file, from 1 here.
+            l.bytes.put(l.count ? block - l.prevBlock : block - 1, p[i + 1]);
+            l.prevBlock = block;
+            if (++l.count % kSkipEvery == 0) {
+                l.skips.push_back(block - 1);
+                l.skips.push_back(uint32_t(l.bytes.n));
+            }
+        }
+    }
+
+    std::vector<List>& lists() { return lists_; }
+
+private:
+    std::vector<List> lists_; // by dense number
+};
+
+// Runs a Poster on a thread of its own, so that reading the records and
+// writing their postings share the cores. Batches go through a short queue
+// and come back to be filled again.
+class PostingThread {
+public:
+    explicit PostingThread(Poster& p) : poster_(p), thread_([this] { run(); }) {}
+    ~PostingThread() { close(false); }
+    PostingThread(const PostingThread&) = delete;
+    PostingThread& operator=(const PostingThread&) = delete;
+
+    // Hands b over and gives an empty batch back in its place.
+    void push(Batch& b) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [&] { return full_.size() < kQueued || error_; });
+        if (error_) std::rethrow_exception(error_);
+        full_.push_back(std::move(b));
+        if (spare_.empty()) {
+            b = Batch();
+        } else {
+            b = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        b.clear();
+        cv_.notify_all();
+    }
+
+    // Waits until every batch is written; rethrows what stopped the thread.
+    void close(bool rethrow = true) {
+        if (thread_.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                closed_ = true;
+            }
+            cv_.notify_all();
+            thread_.join();
+        }
+        if (rethrow && error_) std::rethrow_exception(error_);
+    }
+
+private:
+    static constexpr size_t kQueued = 4;
+
+    void run() {
+        for (;;) {
+            Batch b;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                cv_.wait(lock, [&] { return !full_.empty() || closed_; });
+                if (full_.empty()) return;
+                b = std::move(full_.front());
+                full_.pop_front();
+            }
+            cv_.notify_all();
+            try {
+                poster_.take(b);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                error_ = std::current_exception();
+                full_.clear();
+                cv_.notify_all();
+                return;
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            spare_.push_back(std::move(b));
+        }
+    }
+
+    Poster& poster_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<Batch> full_;
+    std::vector<Batch> spare_;
+    bool closed_ = false;
+    std::exception_ptr error_;
+    std::thread thread_; // last: it starts once the rest is in place
+};
+
+// The index being built: the records read in list order, their trigrams
+// numbered and each block's postings handed to the Poster.
 class Builder {
     // Per trigram in the order first met (its dense number): the last block
     // (from 1) that holds it and the records of that block holding it. Dense
@@ -362,19 +497,16 @@ class Builder {
     struct Slot {
         uint32_t last = 0, mask = 0;
     };
-    // A posting list: its bytes, the block of its last posting (from 1), its length.
-    struct List {
-        PostBytes bytes;
-        uint32_t prevBlock = 0, count = 0;
-        std::vector<uint32_t> skips; // block and end offset of every kSkipEvery-th posting
-    };
     // Trigram -> dense number + 1, in pages of 256 by the first two bytes.
     struct Page {
         uint32_t id[256];
     };
 
 public:
-    Builder() : pages_(size_t(1) << 16) {}
+    // A long list's postings are written on a second thread.
+    explicit Builder(bool twoThreads) : pages_(size_t(1) << 16) {
+        if (twoThreads) thread_ = std::make_unique<PostingThread>(poster_);
+    }
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
 
@@ -429,6 +561,10 @@ public:
     void finish(Header& h, std::string& head, std::string& sums, std::string& dir, std::string& offs,
                 std::vector<std::string_view>& posts) {
         endBlock();
+        flush();
+        if (thread_) thread_->close();
+        std::vector<Poster::List>& lists = poster_.lists();
+        lists.resize(trigramOf_.size());
         h.records = records_;
         h.blocks = offsets_.size();
         offs.clear();
@@ -442,7 +578,7 @@ public:
         std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return trigramOf_[x] < trigramOf_[y]; });
         for (uint32_t id : order) {
             const uint32_t t = trigramOf_[id];
-            List& l = lists_[id];
+            Poster::List& l = lists[id];
             appendSkips(l);
             std::string_view bytes = l.bytes.view();
             uint32_t entry = t;
@@ -520,7 +656,6 @@ private:
         if (!r) {
             trigramOf_.push_back(t);
             slots_.emplace_back();
-            lists_.emplace_back();
             r = uint32_t(trigramOf_.size());
         }
         return r - 1;
@@ -546,43 +681,47 @@ private:
         }
     }
 
-    // Writes the postings of the block just ended.
+    // Hands the postings of the block just ended to the batch.
     void endBlock() {
         // Runs end with their block; the next block compares afresh.
         for (Run& r : runs_) {
             give(r);
             r.comparable = false;
         }
+        if (block_ == 0) return;
         // A block's last record may not fill it: "all" means all it has.
-        const uint32_t n = uint32_t(records_ - uint64_t(block_ ? block_ - 1 : 0) * kBlockRecords);
+        const uint32_t n = uint32_t(records_ - uint64_t(block_ - 1) * kBlockRecords);
         const uint32_t all = n >= 32 ? 0xFFFFFFFFu : (uint32_t(1) << n) - 1;
-        // Each list is elsewhere in memory: the lists a few steps ahead are
-        // asked for early, so that their misses overlap.
-        const size_t count = touched_.size();
-        for (size_t i = 0; i < count; ++i) {
-            if (i + 16 < count) __builtin_prefetch(&lists_[touched_[i + 16]]);
-            if (i + 8 < count) {
-                const PostBytes& ahead = lists_[touched_[i + 8]].bytes;
-                __builtin_prefetch(ahead.p.get() + ahead.n, 1);
-                __builtin_prefetch(&slots_[touched_[i + 8]]);
-            }
-            const uint32_t id = touched_[i];
+        if (batch_.empty()) batch_.push_back(0);
+        const size_t at = batch_.size();
+        batch_.resize(at + 2 + 2 * touched_.size());
+        uint32_t* o = batch_.data() + at;
+        *o++ = kBlockMark;
+        *o++ = block_;
+        for (uint32_t id : touched_) {
             const uint32_t mask = slots_[id].mask;
-            List& l = lists_[id];
-            // Blocks are numbered from 0 in the file; block_ counts from 1.
-            l.bytes.put(l.count ? block_ - l.prevBlock : block_ - 1, mask == all ? 0xFFFFFFFFu : mask);
-            l.prevBlock = block_;
-            if (++l.count % kSkipEvery == 0) {
-                l.skips.push_back(block_ - 1);
-                l.skips.push_back(uint32_t(l.bytes.n));
-            }
+            *o++ = id;
+            *o++ = mask == all ? 0xFFFFFFFFu : mask;
         }
         touched_.clear();
+        if (block_ % kBatchBlocks == 0) flush();
+    }
+
+    // Sends the batch to the Poster.
+    void flush() {
+        if (batch_.empty()) return;
+        batch_[0] = uint32_t(trigramOf_.size());
+        if (thread_) {
+            thread_->push(batch_);
+        } else {
+            poster_.take(batch_);
+            batch_.clear();
+        }
     }
 
     // After the postings: the skips as LEB128 deltas, then their length in
     // four bytes, so a search can jump over long stretches of a list.
-    static void appendSkips(List& l) {
+    static void appendSkips(Poster::List& l) {
         std::string tail;
         uint32_t block = 0, offset = 0;
         for (size_t i = 0; i + 1 < l.skips.size(); i += 2) {
@@ -601,7 +740,6 @@ private:
     std::deque<std::string> dense_;          // lists kept as every block's records
     std::vector<uint32_t> trigramOf_;        // by dense number
     std::vector<Slot> slots_;
-    std::vector<List> lists_;
     std::vector<uint32_t> touched_;          // trigrams of the current block
     std::vector<uint64_t> offsets_;
     uint64_t records_ = 0;
@@ -609,6 +747,9 @@ private:
     std::vector<Run> runs_;                  // by field
     const char* prev_ = nullptr;
     std::string folded_;
+    Batch batch_;
+    Poster poster_;
+    std::unique_ptr<PostingThread> thread_;  // last: stopped before the rest goes
 };
 
 bool fail(std::string* why, const std::string& text) {
@@ -644,7 +785,7 @@ bool buildIndex(const std::string& listPath, std::string* why) {
     Header h;
     h.listSize = uint64_t(st.st_size);
     h.listMtimeNs = mtimeNs(st);
-    Builder builder;
+    Builder builder(h.listSize >= indexThreadFrom && std::thread::hardware_concurrency() > 1);
     constexpr size_t kBlock = size_t(8) << 20;
     std::vector<char> buf(size_t(std::min<uint64_t>(kBlock, h.listSize + 1)));
     size_t have = 0;

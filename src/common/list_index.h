@@ -57,6 +57,10 @@ inline constexpr uint32_t kBlockRecords = 32;
 inline constexpr uint64_t kIndexDirChunk = 512, kIndexOffsetChunk = 128;
 // A list with a longer line gets no index (the search cuts such lines).
 inline constexpr size_t kIndexMaxLine = size_t(1) << 20;
+// A list of this size or more has its postings written on a second thread
+// while its records are read (short lists are not worth one); the file is
+// the same either way. Tests lower it.
+inline uint64_t indexThreadFrom = uint64_t(8) << 20;
 
 // Where the line that starts at p in [d, d + n) ends: at its first LF or CR,
 // or at n. The index and its search split a list's lines by this one rule.

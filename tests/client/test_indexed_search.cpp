@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -226,6 +227,29 @@ TEST_F(IndexedSearchTest, LongListsFindTheSameThroughTheirSkips) {
         for (int q = 0; q < 30; ++q) requests.push_back(randomRequest(seen));
         expectIndexChangesNothing(requests, "long list,");
         if (HasFailure()) return;
+    }
+}
+
+// A long list's postings are written on a second thread while its records
+// are read: the file must be byte for byte the one a single thread writes,
+// whether the list ends inside a batch of blocks, on its edge or is empty.
+TEST_F(IndexedSearchTest, TheSecondThreadWritesTheSameIndex) {
+    struct Restore {
+        uint64_t was = dr::indexThreadFrom;
+        ~Restore() { dr::indexThreadFrom = was; }
+    } restore;
+    auto indexBytes = [&](uint64_t threadFrom) {
+        dr::indexThreadFrom = threadFrom;
+        EXPECT_TRUE(dr::WriteListIndex(list()));
+        std::ifstream in(dr::ListIndexPath(list()), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (size_t records : {size_t(0), size_t(1), size_t(2048), size_t(2049), size_t(7000) + below(3000)}) {
+        std::vector<std::string> seen;
+        randomList(records, seen, 150);
+        const std::string one = indexBytes(UINT64_MAX), two = indexBytes(0);
+        EXPECT_FALSE(one.empty()) << records;
+        EXPECT_TRUE(one == two) << records << " records";
     }
 }
 
