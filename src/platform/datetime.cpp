@@ -74,6 +74,32 @@ DateTime DateTime::fromTimeT(std::time_t t, bool local) {
     return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
+DateTime LocalTimes::of(std::time_t t) {
+    constexpr int64_t kDay = 86400;
+    const int64_t s = int64_t(t);
+    if (s < -kDay * 5000000 || s > kDay * 5000000) return DateTime::fromTimeT(t, true); // beyond any file's
+    const int64_t number = s >= 0 ? s / kDay : -((-s + kDay - 1) / kDay);
+    Day& d = days_[uint64_t(number) % (sizeof days_ / sizeof days_[0])];
+    if (d.number != number) {
+        d.number = number;
+        d.uniform = false;
+        std::tm a{}, b{};
+        const std::time_t first = std::time_t(number * kDay), last = std::time_t(number * kDay + kDay - 1);
+        if (localtime_r(&first, &a) && localtime_r(&last, &b) && a.tm_gmtoff == b.tm_gmtoff &&
+            a.tm_isdst == b.tm_isdst) {
+            d.offset = a.tm_gmtoff;
+            // Both ends must read as the offset says (a zone counting leap
+            // seconds does not).
+            auto reads = [&](const std::tm& tm, int64_t at) {
+                return DateTime::fromCivilSeconds(at + d.offset) ==
+                       DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+            };
+            d.uniform = reads(a, number * kDay) && reads(b, number * kDay + kDay - 1);
+        }
+    }
+    return d.uniform ? DateTime::fromCivilSeconds(s + d.offset) : DateTime::fromTimeT(t, true);
+}
+
 std::time_t DateTime::toTimeT(bool local) const {
     if (!local) return static_cast<std::time_t>(civilSeconds());
     std::tm tm{};

@@ -31,6 +31,26 @@ struct DateTime {
     auto operator<=>(const DateTime&) const = default;
 };
 
+// Local times of many times, as DateTime::fromTimeT gives them, with one
+// look at the time zone per day instead of one per time (the C library's
+// takes a lock that threads queue for). A day is taken by its start and end:
+// where both have the same offset from UTC and read as that offset says,
+// the whole day has it; any other day asks the C library each time. One
+// object serves one thread; the time zone is read as it is when a day is
+// first met.
+class LocalTimes {
+public:
+    DateTime of(std::time_t t);
+
+private:
+    struct Day {
+        int64_t number = INT64_MIN; // the UTC day this entry holds
+        int64_t offset = 0;
+        bool uniform = false;
+    };
+    Day days_[512]; // by day number, direct-mapped
+};
+
 bool isLeapYear(int y);
 int daysInMonth(int y, int m);
 

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/datetime.h"
 
@@ -211,6 +212,31 @@ TEST(LocalTime, AgreesWithTheCLibraryEveryHourForYears) {
                 EXPECT_EQ(got.hour, 2) << s;
             }
         }
+    }
+}
+
+// The scan's per-day conversion must read every time exactly as the C
+// library does: on the days the clocks change (whole and half hours, north
+// and south), far from 1970 both ways, and after the zone itself changes.
+TEST(LocalTime, ThePerDayConversionReadsEveryTimeAsTheCLibrary) {
+    const char* zones[] = {kCentralEurope, "UTC0", "NST3:30NDT,M3.2.0,M11.1.0",
+                           "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", "<-03>3"};
+    // Every 7 minutes and 13 seconds over two years, then single times.
+    std::vector<std::time_t> times;
+    for (std::time_t t = 1767225600; t < 1767225600 + 2 * 366 * 86400; t += 433) times.push_back(t);
+    for (std::time_t t : {std::time_t(0), std::time_t(-1), std::time_t(-86400), std::time_t(-2208988800),
+                          std::time_t(4102444800), std::time_t(253402300799), std::time_t(1774745999),
+                          std::time_t(1774746000), std::time_t(1792889999), std::time_t(1792890000)})
+        times.push_back(t);
+    for (const char* zone : zones) {
+        ScopedTimeZone tz(zone);
+        dr::LocalTimes local;
+        int failures = 0;
+        for (int pass = 0; pass < 2; ++pass) // the second from the days already met
+            for (std::time_t t : times) {
+                const DateTime want = DateTime::fromTimeT(t, true), got = local.of(t);
+                if (got != want && ++failures <= 5) ADD_FAILURE() << zone << " " << t << ": " << text(got) << " vs " << text(want);
+            }
     }
 }
 

@@ -64,8 +64,7 @@ constexpr int kTagLengths[5] = {30, 30, 30, 4, 30};
 
 // "yyyy-mm-dd[ hh:mm:ss]" as formatDate writes it, digit by digit where every
 // part has its fixed width (any real file time); formatDate itself otherwise.
-void appendDateText(std::string& out, std::time_t when, bool withTime) {
-    const DateTime t = DateTime::fromTimeT(when);
+void appendDateText(std::string& out, const DateTime& t, bool withTime) {
     char b[19];
     if (dateDigits(t, b)) out.append(b, withTime ? 19 : 10);
     else out += formatDate(t, withTime ? "yyyy-mm-dd hh:mm:ss" : "yyyy-mm-dd");
@@ -150,11 +149,13 @@ std::optional<std::string> ReadPictureSize(const std::string& path) {
            formatNumber(s->height, "###,###") + "\r\n";
 }
 
-void AppendCreatedText(std::string& out, bool hasCreated, std::time_t created) {
-    if (hasCreated) appendDateText(out, created, true);
+void AppendCreatedText(std::string& out, bool hasCreated, std::time_t created, LocalTimes* times) {
+    if (hasCreated) appendDateText(out, times ? times->of(created) : DateTime::fromTimeT(created), true);
 }
 
-void AppendAccessedText(std::string& out, std::time_t accessed) { appendDateText(out, accessed, false); }
+void AppendAccessedText(std::string& out, std::time_t accessed, LocalTimes* times) {
+    appendDateText(out, times ? times->of(accessed) : DateTime::fromTimeT(accessed), false);
+}
 
 std::string CreatedText(bool hasCreated, std::time_t created) {
     std::string s;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/datetime.h"
+
 namespace dr::roll {
 
 class MainModel;
@@ -39,9 +41,10 @@ std::optional<std::string> ReadPictureSize(const std::string& path);
 std::string CreatedText(bool hasCreated, std::time_t created);
 std::string AccessedText(std::time_t accessed);
 // The same texts appended to out: the scan makes them for every file on its
-// helper threads, without a string each.
-void AppendCreatedText(std::string& out, bool hasCreated, std::time_t created);
-void AppendAccessedText(std::string& out, std::time_t accessed);
+// helper threads, without a string each, each thread converting with its own
+// LocalTimes.
+void AppendCreatedText(std::string& out, bool hasCreated, std::time_t created, LocalTimes* times = nullptr);
+void AppendAccessedText(std::string& out, std::time_t accessed, LocalTimes* times = nullptr);
 // The headers the pass gives its columns; without pictures their columns are hidden.
 void SetExtraInfoHeaders(FileList& files, bool withPictures);
 

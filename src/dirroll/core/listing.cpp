@@ -425,9 +425,9 @@ std::string withSlash(const std::string& folder) { return folder.back() == '/' ?
 // Examines one folder's files: with the names its walk found (one statx-class
 // call per matching file, no second listing) or, for a folder named as it
 // is, by listing it. Touches neither the model nor the host, so any thread
-// may run it; `stop` ends it early.
+// may run it with its own `times`; `stop` ends it early.
 void scanFolder(const std::string& folder, const std::string& dir, const std::string_view* walkedNames,
-                const ScanRules& rules, FolderScan& out, const std::atomic<bool>& stop) {
+                const ScanRules& rules, FolderScan& out, LocalTimes& times, const std::atomic<bool>& stop) {
     const std::vector<std::string>& table = *rules.table;
     std::string path;
     auto take = [&](std::string_view name, const FileStat* st) {
@@ -435,7 +435,7 @@ void scanFolder(const std::string& folder, const std::string& dir, const std::st
         if (st && st->exists) {
             f.examined = true;
             f.size = st->size;
-            f.modified = DateTime::fromTimeT(st->modified, true);
+            f.modified = times.of(st->modified);
             f.uid = st->uid;
         } else {
             f.modified = DateTime{1899, 12, 30, 0, 0, 0};
@@ -448,10 +448,10 @@ void scanFolder(const std::string& folder, const std::string& dir, const std::st
         f.badName = badName(name);
         if (f.examined && !f.badName && rules.extraInfo) {
             f.createdOff = static_cast<uint32_t>(out.names.size());
-            AppendCreatedText(out.names, st->hasCreated, st->created);
+            AppendCreatedText(out.names, st->hasCreated, st->created, &times);
             f.createdLen = static_cast<uint32_t>(out.names.size()) - f.createdOff;
             f.accessedOff = static_cast<uint32_t>(out.names.size());
-            AppendAccessedText(out.names, st->accessed);
+            AppendAccessedText(out.names, st->accessed, &times);
             f.accessedLen = static_cast<uint32_t>(out.names.size()) - f.accessedOff;
         }
         if (!f.badName && rules.extraInfo && isMp3Type(name)) {
@@ -527,7 +527,7 @@ public:
     FolderScan& take(size_t i) {
         if (threads_.empty()) {
             own_.clear();
-            run(i, own_);
+            run(i, own_, ownTimes_);
             return own_;
         }
         std::unique_lock<std::mutex> lock(mutex_);
@@ -563,10 +563,10 @@ private:
     static constexpr size_t kAhead = 128;
     static constexpr size_t kAheadNames = size_t(1) << 20;
 
-    void run(size_t i, FolderScan& out) {
+    void run(size_t i, FolderScan& out, LocalTimes& times) {
         const Job& j = jobs_[i];
         if (j.skip) return;
-        scanFolder(j.folder, withSlash(j.folder), j.walked ? &j.names : nullptr, rules_, out, stopFlag_);
+        scanFolder(j.folder, withSlash(j.folder), j.walked ? &j.names : nullptr, rules_, out, times, stopFlag_);
     }
     // Room for the next folder: within kAhead folders and kAheadNames bytes,
     // but always the one the engine's thread waits for.
@@ -574,6 +574,7 @@ private:
         return next_ < consumed_ + kAhead && (next_ == consumed_ || aheadNames_ < kAheadNames);
     }
     void work() {
+        LocalTimes times; // this thread's
         for (;;) {
             size_t i;
             {
@@ -584,7 +585,7 @@ private:
                 aheadNames_ += jobs_[i].names.size();
             }
             auto r = std::make_unique<FolderScan>();
-            run(i, *r);
+            run(i, *r, times);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 results_[i] = std::move(r);
@@ -599,6 +600,7 @@ private:
     std::vector<std::unique_ptr<FolderScan>> results_;
     std::vector<char> ready_;
     FolderScan own_;
+    LocalTimes ownTimes_;
     std::mutex mutex_;
     std::condition_variable workCv_, readyCv_;
     size_t next_ = 0, consumed_ = 0;
@@ -663,7 +665,8 @@ FolderEnd listFolder(MainModel& m, const std::string& folder, const ScanRules& r
     if (leftOutFolder(dir)) return FolderEnd::Done;
     FolderScan scan;
     std::atomic<bool> never{false};
-    scanFolder(folder, dir, nullptr, rules, scan, never);
+    LocalTimes times;
+    scanFolder(folder, dir, nullptr, rules, scan, times, never);
     return addFolderRows(m, dir, scan, rules.extraInfo, owners, askHalt);
 }
 
