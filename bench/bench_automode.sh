@@ -34,6 +34,10 @@ else
   "$GEN" tree "$FOLDERS" "$FILES" > /dev/null || exit 1
 fi
 printf 'S01/01/1984\r\nE12/31/2999\r\nPtree/*\r\nX*.*\r\n' > home/tree.pro
+# Whether the caches can be dropped for the cold runs; tried before the
+# warm-up, which fills them again.
+cold=""
+( sync && echo 3 > /proc/sys/vm/drop_caches ) 2> /dev/null && cold=1
 export DIRROLL_HOME="$W/home"
 # The first run writes the settings file and the default profiles, and warms the cache.
 "$DR" tree > /dev/null 2>&1 || { echo "automode failed"; exit 1; }
@@ -45,14 +49,13 @@ timed() { /usr/bin/time -f '%e %U %S %M' -o "$W/t" "$@" || return 1; awk '{print
 F='%f\037%h\037%s\037%TY-%Tm-%Td %TH:%TM\037%AY-%Am-%Ad %AH:%AM\037%BY-%Bm-%Bd %BH:%BM\037%u\n'
 FIND_CMD="find tree/ -type f -printf '$F' > find.out"
 BFS_CMD="bfs tree/ -type f -printf '$F' > bfs.out"
-cold=""
-drop() { [ -n "$cold" ] && sync && echo 3 > /proc/sys/vm/drop_caches; }
-( echo 3 > /proc/sys/vm/drop_caches ) 2> /dev/null && cold=1
 
 : > times.txt
 for mode in warm cold; do
   [ "$mode" = cold ] && [ -z "$cold" ] && break
   [ "$mode" = cold ] && m=c || m=""
+  # Only the cold runs start from dropped caches.
+  drop() { [ "$mode" = cold ] && sync && echo 3 > /proc/sys/vm/drop_caches; }
   i=0
   while [ $i -lt "$ROUNDS" ]; do
     drop; t=$(timed sh -c "$FIND_CMD") || { echo "find failed"; exit 1; }; echo "find$m $t" >> times.txt

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/list_index.h"
 #include "dirroll/core/main_model.h"
@@ -33,6 +35,61 @@ double cpuSeconds() {
 double fileMB(const std::string& p) {
     struct stat st;
     return ::stat(p.c_str(), &st) == 0 ? double(st.st_size) / 1e6 : 0;
+}
+
+// What any index of every trigram of the lines costs at least: one pass over
+// the list in memory that marks each trigram of each field in a bitmap of all
+// 2^24 of them, skipping a field equal to the previous record's (as the index
+// does), with no folding beyond ASCII and no posting written. Best of three,
+// wall seconds.
+double floorPass(const std::string& path) {
+    std::string text;
+    {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return 0;
+        char buf[1 << 16];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+        std::fclose(f);
+    }
+    std::vector<uint64_t> seen(size_t(1) << 18);
+    unsigned char up[256];
+    for (int c = 0; c < 256; ++c) up[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    double best = 1e9;
+    uint64_t marks = 0;
+    for (int round = 0; round < 3; ++round) {
+        std::fill(seen.begin(), seen.end(), 0);
+        const auto t0 = std::chrono::steady_clock::now();
+        const char* d = text.data();
+        const size_t n = text.size();
+        std::vector<std::string_view> prev;
+        size_t p = ListLineEnd(d, 0, n) + 2; // after the header
+        while (p < n) {
+            const size_t e = ListLineEnd(d, p, n);
+            size_t k = 0;
+            for (size_t a = p; a <= e; ++k) {
+                const char* sep = static_cast<const char*>(std::memchr(d + a, 0x1F, e - a));
+                const size_t b = sep ? size_t(sep - d) : e;
+                const std::string_view field(d + a, b - a);
+                if (k >= prev.size()) prev.resize(k + 1);
+                if (prev[k] != field && field.size() >= 3) {
+                    const auto* u = reinterpret_cast<const unsigned char*>(field.data());
+                    uint32_t t = uint32_t(up[u[0]]) << 8 | up[u[1]];
+                    for (size_t i = 2; i < field.size(); ++i) {
+                        t = (t << 8 | up[u[i]]) & 0xFFFFFF;
+                        seen[t >> 6] |= uint64_t(1) << (t & 63);
+                    }
+                }
+                prev[k] = field;
+                a = b + 1;
+            }
+            p = e + 2;
+        }
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        marks = 0;
+        for (uint64_t w : seen) marks += uint64_t(__builtin_popcountll(w));
+    }
+    std::fprintf(stderr, "floor pass: %llu trigrams\n", static_cast<unsigned long long>(marks));
+    return best;
 }
 
 int write(const char* in, const char* out) {
@@ -73,6 +130,9 @@ int write(const char* in, const char* out) {
                 100 * idxC / listC);
     const double l = fileMB(out), i = fileMB(ListIndexPath(out));
     std::printf("sizes            list %.1f MB, index %.1f MB = %.0f %%   (goal at most 50 %%)\n", l, i, 100 * i / l);
+    const double f = floorPass(out);
+    std::printf("floor            %.3f s = %.0f %% of the list alone   (marking each trigram once, nothing written)\n",
+                f, 100 * f / listW);
     return 0;
 }
 
