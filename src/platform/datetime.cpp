@@ -79,15 +79,16 @@ DateTime LocalTimes::of(std::time_t t) {
     const int64_t s = int64_t(t);
     if (s < -kDay * 5000000 || s > kDay * 5000000) return DateTime::fromTimeT(t, true); // beyond any file's
     const int64_t number = s >= 0 ? s / kDay : -((-s + kDay - 1) / kDay);
-    Day& d = days_[uint64_t(number) % (sizeof days_ / sizeof days_[0])];
+    if (!days_) days_ = std::make_unique<Day[]>(kDays);
+    Day& d = days_[uint64_t(number) % kDays];
     if (d.number != number) {
-        d.number = number;
+        d.number = int32_t(number);
         d.uniform = false;
         std::tm a{}, b{};
         const std::time_t first = std::time_t(number * kDay), last = std::time_t(number * kDay + kDay - 1);
         if (localtime_r(&first, &a) && localtime_r(&last, &b) && a.tm_gmtoff == b.tm_gmtoff &&
             a.tm_isdst == b.tm_isdst) {
-            d.offset = a.tm_gmtoff;
+            d.offset = int32_t(a.tm_gmtoff);
             // Both ends must read as the offset says (a zone counting leap
             // seconds does not).
             auto reads = [&](const std::tm& tm, int64_t at) {

@@ -2,6 +2,7 @@
 // A civil date and time (local time unless said otherwise), second resolution.
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 
 namespace dr {
@@ -44,11 +45,13 @@ public:
 
 private:
     struct Day {
-        int64_t number = INT64_MIN; // the UTC day this entry holds
-        int64_t offset = 0;
+        int32_t number = INT32_MIN; // the UTC day this entry holds
+        int32_t offset = 0;
         bool uniform = false;
     };
-    Day days_[512]; // by day number, direct-mapped
+    // By day number, direct-mapped: 22 years of file times without a miss.
+    static constexpr size_t kDays = 8192;
+    std::unique_ptr<Day[]> days_; // made when first asked
 };
 
 bool isLeapYear(int y);
