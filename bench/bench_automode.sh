@@ -50,12 +50,12 @@ F='%f\037%h\037%s\037%TY-%Tm-%Td %TH:%TM\037%AY-%Am-%Ad %AH:%AM\037%BY-%Bm-%Bd %
 FIND_CMD="find tree/ -type f -printf '$F' > find.out"
 BFS_CMD="bfs tree/ -type f -printf '$F' > bfs.out"
 
+# Only the cold runs start from dropped caches.
+drop() { [ "$mode" = cold ] && sync && echo 3 > /proc/sys/vm/drop_caches; }
 : > times.txt
 for mode in warm cold; do
   [ "$mode" = cold ] && [ -z "$cold" ] && break
   [ "$mode" = cold ] && m=c || m=""
-  # Only the cold runs start from dropped caches.
-  drop() { [ "$mode" = cold ] && sync && echo 3 > /proc/sys/vm/drop_caches; }
   i=0
   while [ $i -lt "$ROUNDS" ]; do
     drop; t=$(timed sh -c "$FIND_CMD") || { echo "find failed"; exit 1; }; echo "find$m $t" >> times.txt

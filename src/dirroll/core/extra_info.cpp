@@ -15,6 +15,7 @@
 #include "common/text.h"
 #include "dirroll/core/file_list.h"
 #include "dirroll/core/main_model.h"
+#include "platform/datetime.h"
 #include "platform/platform.h"
 
 namespace dr::roll {

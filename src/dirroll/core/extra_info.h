@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/datetime.h"
+namespace dr {
+class LocalTimes;
+}
 
 namespace dr::roll {
 

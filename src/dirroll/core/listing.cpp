@@ -21,6 +21,7 @@
 #include "dirroll/core/file_types.h"
 #include "dirroll/core/profiles.h"
 #include "dirroll/core/saved_list.h"
+#include "platform/datetime.h"
 
 namespace dr::roll {
 
