@@ -198,8 +198,11 @@ public:
         if (!names.empty()) std::memcpy(chunks_.back().get() + used_, names.data(), names.size());
         spans_.push_back({chunks_.size() - 1, used_, names.size()});
         used_ += names.size();
+        files_ += static_cast<size_t>(std::count(names.begin(), names.end(), '\0'));
         return spans_.size() - 1;
     }
+    // How many files the walks found.
+    size_t files() const { return files_; }
     std::string_view names(size_t id) const {
         const Span& s = spans_[id];
         return std::string_view(chunks_[s.chunk].get() + s.offset, s.size);
@@ -217,7 +220,7 @@ private:
     };
     std::vector<std::unique_ptr<char[]>> chunks_;
     std::vector<Span> spans_;
-    size_t capacity_ = 0, used_ = 0, released_ = 0;
+    size_t capacity_ = 0, used_ = 0, released_ = 0, files_ = 0;
 };
 
 // Removes the folders that contain an exclusion text; `ids`, when given,
@@ -532,7 +535,13 @@ public:
             return own_;
         }
         std::unique_lock<std::mutex> lock(mutex_);
-        readyCv_.wait(lock, [&] { return ready_[i] != 0; });
+        if (!ready_[i]) {
+            // Woken once for several folders, not once for each.
+            needed_ = i;
+            wanted_ = std::min(i + kWakeEvery, jobs_.size()) - 1;
+            readyCv_.wait(lock, [&] { return mayGo(); });
+            wanted_ = needed_ = kNobody;
+        }
         return *results_[i];
     }
     // Done with folder i: its room goes to the folders ahead.
@@ -544,8 +553,14 @@ public:
             done = std::move(results_[i]);
             consumed_ = i + 1;
             // A folder the engine's thread listed itself may not have been taken yet: no helper need.
-            if (i < next_) aheadNames_ -= jobs_[i].names.size();
-            else next_ = i + 1;
+            if (i < next_) {
+                aheadNames_ -= jobs_[i].names.size();
+            } else {
+                next_ = i + 1;
+                markReady(i);
+            }
+            // Its memory serves a later folder.
+            if (done && spare_.size() < kSpares && done->names.capacity() <= kSpareBytes) spare_.push_back(std::move(done));
         }
         workCv_.notify_all();
     }
@@ -563,6 +578,21 @@ public:
 private:
     static constexpr size_t kAhead = 128;
     static constexpr size_t kAheadNames = size_t(1) << 20;
+    static constexpr size_t kWakeEvery = 16;
+    static constexpr size_t kSpares = 16, kSpareBytes = size_t(16) << 10;
+    static constexpr size_t kNobody = static_cast<size_t>(-1);
+
+    // Whether the engine's thread, waiting, may go on: the folders it wants
+    // are ready, or the one it needs is and the helpers take no more for now.
+    bool mayGo() const {
+        return needed_ != kNobody && (readyUpTo_ > wanted_ || (readyUpTo_ > needed_ && !roomAhead()));
+    }
+    // Folder i is ready (under the lock); true when that lets the waiting engine's thread go on.
+    bool markReady(size_t i) {
+        ready_[i] = 1;
+        while (readyUpTo_ < ready_.size() && ready_[readyUpTo_]) ++readyUpTo_;
+        return mayGo();
+    }
 
     void run(size_t i, FolderScan& out, LocalTimes& times) {
         const Job& j = jobs_[i];
@@ -578,28 +608,39 @@ private:
         LocalTimes times; // this thread's
         for (;;) {
             size_t i;
+            std::unique_ptr<FolderScan> r;
+            bool wake = false;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 workCv_.wait(lock, [&] { return stop_ || next_ >= jobs_.size() || roomAhead(); });
                 if (stop_ || next_ >= jobs_.size()) return;
                 i = next_++;
                 aheadNames_ += jobs_[i].names.size();
+                if (!spare_.empty()) {
+                    r = std::move(spare_.back());
+                    spare_.pop_back();
+                }
+                wake = mayGo(); // this may have used the last room
             }
-            auto r = std::make_unique<FolderScan>();
+            if (wake) readyCv_.notify_one();
+            if (r) r->clear();
+            else r = std::make_unique<FolderScan>();
             run(i, *r, times);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 results_[i] = std::move(r);
-                ready_[i] = 1;
+                wake = markReady(i);
             }
-            readyCv_.notify_all();
+            if (wake) readyCv_.notify_one();
         }
     }
 
     std::vector<Job> jobs_;
     ScanRules rules_;
-    std::vector<std::unique_ptr<FolderScan>> results_;
+    std::vector<std::unique_ptr<FolderScan>> results_, spare_;
     std::vector<char> ready_;
+    size_t readyUpTo_ = 0;       // every folder before it is ready
+    size_t needed_ = kNobody, wanted_ = kNobody; // while the engine's thread sleeps: the folder it needs, the last it waits for
     FolderScan own_;
     LocalTimes ownTimes_;
     std::mutex mutex_;
@@ -732,6 +773,8 @@ bool BuildListing(MainModel& m, const ListingInput& in) {
     pump(m);
 
     const int64_t n = static_cast<int64_t>(m.lstAllPaths.size());
+    // Room for every file the walks found, so the rows are not copied as they grow.
+    files.reserve(walked.files(), 0);
     const ScanRules rules{&table, dayKey(in.from), dayKey(in.to), in.extraInfo};
     std::vector<FolderPipeline::Job> jobs(static_cast<size_t>(n));
     for (size_t k = 0; k < jobs.size(); ++k) {

@@ -647,3 +647,23 @@ TEST_F(ScanEquivalenceTest, EveryThreadCountGivesTheRowsOfAOneThreadScanAndItsSe
         EXPECT_EQ(m.files.totals.files, static_cast<int64_t>(reference.size() - 1));
     }
 }
+
+// A folder whose names alone fill the helpers' room ahead, among small ones:
+// the engine's thread, waiting for several folders at once, must not wait
+// for folders no helper may take yet.
+TEST_F(ListingTest, AFolderOfManyLongNamesDoesNotStallTheScan) {
+    const std::string longName(180, 'n');
+    env.mkdir("w/big");
+    for (int i = 0; i < 6500; ++i) env.write("w/big/" + longName + std::to_string(i) + ".txt", "", kDay);
+    for (int d = 0; d < 24; ++d) env.write("w/small" + std::to_string(d) + "/f.txt", "x", kDay);
+    ListingInput in = input({env.path("w") + "/*"});
+    in.threads = 1;
+    ASSERT_TRUE(BuildListing(m, in));
+    const std::vector<std::string> one = rows();
+    ASSERT_EQ(one.size(), 6524u);
+    for (int threads : {2, 3}) {
+        in.threads = threads;
+        ASSERT_TRUE(BuildListing(m, in)) << threads;
+        EXPECT_EQ(rows(), one) << threads << " threads";
+    }
+}
