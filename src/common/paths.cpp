@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -86,7 +86,12 @@ void walk(const std::string& folder, const std::function<bool(const std::string&
     std::vector<Level> stack;
     std::string files; // the regular files of the folder being entered
     // Links are never followed, but a bind mount can still lead back up the tree.
-    std::set<std::pair<uint64_t, uint64_t>> seen;
+    struct DevIno {
+        size_t operator()(const std::pair<uint64_t, uint64_t>& k) const {
+            return std::hash<uint64_t>()(k.second * 0x9E3779B97F4A7C15ull ^ k.first);
+        }
+    };
+    std::unordered_set<std::pair<uint64_t, uint64_t>, DevIno> seen;
     // The folder asked for may itself be a link; only links met below it are skipped.
     // The mount of the first folder: its mount id, or its device where the
     // kernel gives no mount id (device numbers differ between btrfs subvolumes).
