@@ -136,6 +136,9 @@ public:
     // false to stop.
     virtual bool statFolderEntries(const std::string& folder, const std::vector<std::string_view>& names,
                                    const std::function<bool(size_t index, const FileStat&)>& fn, std::string& why);
+    // How many blocks the calling thread has had to read from a disk so far
+    // (what the system's caches did not hold).
+    virtual uint64_t threadDiskReads();
 
     // Opens a document, folder, web or mail address with the desktop's opener;
     // an executable target is started directly. Returns a launch:: code.

@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -1263,6 +1264,11 @@ bool Platform::listFolderSelf(const std::string& folder, bool withStat, const st
     if (!listFolderWhy(folder, withStat, fn, why)) return false;
     if (!fileStat(folder, self)) self = FileStat{};
     return true;
+}
+
+uint64_t Platform::threadDiskReads() {
+    struct rusage u{};
+    return ::getrusage(RUSAGE_THREAD, &u) == 0 ? static_cast<uint64_t>(u.ru_inblock) : 0;
 }
 
 // Platforms that cannot look entries up by name list the folder with stat.

@@ -55,6 +55,17 @@ bool FakePlatform::fileStat(const std::string& path, dr::FileStat& out, bool noF
     return ok;
 }
 
+uint64_t FakePlatform::threadDiskReads() {
+    std::lock_guard<std::mutex> lock(diskMutex_);
+    diskReaders_.insert(std::this_thread::get_id());
+    return real_->threadDiskReads() + ++diskReadLooks_ * diskReadsPerLook.load();
+}
+
+size_t FakePlatform::diskReadThreads() {
+    std::lock_guard<std::mutex> lock(diskMutex_);
+    return diskReaders_.size();
+}
+
 std::string FakePlatform::accountName(uint32_t uid) {
     const std::set<std::string> names = namesOf(owners);
     if (uid >= kFirstOwnerUid && uid - kFirstOwnerUid < names.size())

@@ -4,8 +4,12 @@
 // documents and display are the test's, and file status, folder listings and
 // owners can be steered. Installed for the object's life; the platform that
 // was in place before comes back afterwards.
+#include <atomic>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +78,12 @@ public:
     std::vector<std::string> recentDocuments() override { return recent; }
     bool fileStat(const std::string& path, dr::FileStat& out, bool noFollow = false) override;
     std::string accountName(uint32_t uid) override;
+    // Each look adds this many blocks to what the thread really read: a disk
+    // that holds the scan up, whatever the caches hold.
+    std::atomic<uint64_t> diskReadsPerLook{0};
+    uint64_t threadDiskReads() override;
+    // How many threads have asked.
+    size_t diskReadThreads();
     std::string fileOwner(const std::string& path, bool& ok) override;
     std::vector<dr::Volume> volumes() override;
     bool listFolder(const std::string& folder, bool withStat, const std::function<bool(const DirEntry&)>& fn) override;
@@ -104,6 +114,9 @@ private:
     bool steer(const std::string& path, dr::FileStat& st) const;
 
     std::unique_ptr<dr::Platform> real_;
+    std::mutex diskMutex_;
+    uint64_t diskReadLooks_ = 0;
+    std::set<std::thread::id> diskReaders_;
     dr::Platform* previous_;
 };
 

@@ -517,8 +517,13 @@ public:
         std::string_view names;
     };
 
-    FolderPipeline(std::vector<Job> jobs, const ScanRules& rules, int helpers)
-        : jobs_(std::move(jobs)), rules_(rules), results_(jobs_.size()), ready_(jobs_.size(), 0) {
+    // helpers: how many start; up to mostHelpers when they have to read
+    // the disk (the tree is not in the system's caches), since more of them
+    // then keep it busier, while on cached files more than the cores only cost.
+    FolderPipeline(std::vector<Job> jobs, const ScanRules& rules, int helpers, int mostHelpers)
+        : jobs_(std::move(jobs)), rules_(rules), results_(jobs_.size()), ready_(jobs_.size(), 0),
+          threaded_(helpers > 0), mostHelpers_(static_cast<size_t>(std::max(helpers, mostHelpers))) {
+        std::lock_guard<std::mutex> lock(mutex_); // the first helpers may already call more
         for (int k = 0; k < helpers; ++k) threads_.emplace_back([this] { work(); });
     }
     ~FolderPipeline() { stop(); }
@@ -529,7 +534,7 @@ public:
 
     // The scan of folder i (asked for in increasing order).
     FolderScan& take(size_t i) {
-        if (threads_.empty()) {
+        if (!threaded_) {
             own_.clear();
             run(i, own_, ownTimes_);
             return own_;
@@ -546,7 +551,7 @@ public:
     }
     // Done with folder i: its room goes to the folders ahead.
     void release(size_t i) {
-        if (threads_.empty()) return;
+        if (!threaded_) return;
         std::unique_ptr<FolderScan> done;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -571,7 +576,7 @@ public:
         }
         stopFlag_.store(true);
         workCv_.notify_all();
-        for (std::thread& t : threads_) t.join();
+        for (std::thread& t : threads_) t.join(); // none is added once stop_ is set
         threads_.clear();
     }
 
@@ -581,6 +586,15 @@ private:
     static constexpr size_t kWakeEvery = 16;
     static constexpr size_t kSpares = 16, kSpareBytes = size_t(16) << 10;
     static constexpr size_t kNobody = static_cast<size_t>(-1);
+    // A helper that read a block from disk for each folder, over its last
+    // kLookEvery, calls one more helper.
+    static constexpr uint64_t kLookEvery = 32;
+
+    // One more helper, while folders are left and there is room for one (under the lock).
+    void addHelper() {
+        if (!stop_ && next_ < jobs_.size() && threads_.size() < mostHelpers_)
+            threads_.emplace_back([this] { work(); });
+    }
 
     // Whether the engine's thread, waiting, may go on: the folders it wants
     // are ready, or the one it needs is and the helpers take no more for now.
@@ -606,6 +620,7 @@ private:
     }
     void work() {
         LocalTimes times; // this thread's
+        uint64_t done = 0, reads = platform().threadDiskReads();
         for (;;) {
             size_t i;
             std::unique_ptr<FolderScan> r;
@@ -626,10 +641,17 @@ private:
             if (r) r->clear();
             else r = std::make_unique<FolderScan>();
             run(i, *r, times);
+            bool more = false;
+            if (++done % kLookEvery == 0 && mostHelpers_ > 1) {
+                const uint64_t now = platform().threadDiskReads();
+                more = now - reads >= kLookEvery;
+                reads = now;
+            }
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 results_[i] = std::move(r);
                 wake = markReady(i);
+                if (more) addHelper();
             }
             if (wake) readyCv_.notify_one();
         }
@@ -649,7 +671,9 @@ private:
     size_t aheadNames_ = 0;   // walked names of the folders taken and not yet released
     bool stop_ = false;
     std::atomic<bool> stopFlag_{false};
-    std::vector<std::thread> threads_;
+    const bool threaded_;
+    const size_t mostHelpers_;
+    std::vector<std::thread> threads_; // helpers add to it, under the lock, until stop_
 };
 
 // Turns one folder's scan into rows, with the logging, halts and pending
@@ -711,6 +735,8 @@ FolderEnd listFolder(MainModel& m, const std::string& folder, const ScanRules& r
     scanFolder(folder, dir, nullptr, rules, scan, times, never);
     return addFolderRows(m, dir, scan, rules.extraInfo, owners, askHalt);
 }
+
+constexpr int kMostHelpers = 8;
 
 int helperThreads(int asked) {
     if (asked == 1) return 0;
@@ -788,7 +814,9 @@ bool BuildListing(MainModel& m, const ListingInput& in) {
             j.names = walked.names(ids[k]);
         }
     }
-    FolderPipeline pipeline(std::move(jobs), rules, n > 1 ? helperThreads(in.threads) : 0);
+    // As many helpers as cores to start with; more when the files must be read from disk.
+    const int helpers = n > 1 ? helperThreads(in.threads) : 0;
+    FolderPipeline pipeline(std::move(jobs), rules, helpers, in.threads == 0 ? kMostHelpers : helpers);
 
     bool halted = false;
     OwnerNames owners;

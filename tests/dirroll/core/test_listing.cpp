@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dirroll/core/extra_info.h"
@@ -665,5 +666,41 @@ TEST_F(ListingTest, AFolderOfManyLongNamesDoesNotStallTheScan) {
         in.threads = threads;
         ASSERT_TRUE(BuildListing(m, in)) << threads;
         EXPECT_EQ(rows(), one) << threads << " threads";
+    }
+}
+
+// Helpers that keep reading the disk call more of them, up to eight, and
+// the rows stay those of one thread; cached files, or a count asked for,
+// keep the helpers as they started.
+TEST_F(ListingTest, HelpersHeldUpByTheDiskCallMoreOfThem) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: the scan runs without helpers";
+    for (int d = 0; d < 400; ++d) {
+        const std::string dir = "h/" + std::to_string(d % 7) + "/d" + std::to_string(d);
+        env.write(dir + "/a" + std::to_string(d) + ".txt", "x", kDay);
+        if (d % 3 == 0) env.write(dir + "/b.mp3", "short", kDay);
+    }
+    ListingInput in = input({env.path("h") + "/*"});
+    in.threads = 1;
+    ASSERT_TRUE(BuildListing(m, in));
+    const std::vector<std::string> one = rows();
+    ASSERT_EQ(one.size(), 534u);
+
+    struct Case {
+        int threads;
+        uint64_t readsPerLook;
+        size_t fewest, most; // helpers that ran
+    } cases[] = {
+        {0, 1000, 8, 8}, // held up: as many as may be
+        {0, 0, 1, 4},    // cached: as many as cores, at most four
+        {3, 1000, 2, 2}, // asked for: as asked
+    };
+    for (const Case& c : cases) {
+        drtest::FakePlatform fake;
+        fake.diskReadsPerLook = c.readsPerLook;
+        in.threads = c.threads;
+        ASSERT_TRUE(BuildListing(m, in)) << c.threads;
+        EXPECT_EQ(rows(), one) << c.threads << " threads, " << c.readsPerLook << " reads";
+        EXPECT_GE(fake.diskReadThreads(), c.fewest) << c.threads << " threads, " << c.readsPerLook << " reads";
+        EXPECT_LE(fake.diskReadThreads(), c.most) << c.threads << " threads, " << c.readsPerLook << " reads";
     }
 }
