@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "common/format.h"
@@ -592,8 +593,12 @@ private:
 
     // One more helper, while folders are left and there is room for one (under the lock).
     void addHelper() {
-        if (!stop_ && next_ < jobs_.size() && threads_.size() < mostHelpers_)
+        if (stop_ || next_ >= jobs_.size() || threads_.size() >= mostHelpers_ || noMoreHelpers_) return;
+        try {
             threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            noMoreHelpers_ = true; // the system has no more threads to give: those there go on
+        }
     }
 
     // Whether the engine's thread, waiting, may go on: the folders it wants
@@ -673,6 +678,7 @@ private:
     std::atomic<bool> stopFlag_{false};
     const bool threaded_;
     const size_t mostHelpers_;
+    bool noMoreHelpers_ = false;
     std::vector<std::thread> threads_; // helpers add to it, under the lock, until stop_
 };
 
