@@ -58,7 +58,7 @@ bool FakePlatform::fileStat(const std::string& path, dr::FileStat& out, bool noF
 uint64_t FakePlatform::threadDiskReads() {
     std::lock_guard<std::mutex> lock(diskMutex_);
     diskReaders_.insert(std::this_thread::get_id());
-    return real_->threadDiskReads() + ++diskReadLooks_ * diskReadsPerLook.load();
+    return real_->threadDiskReads() + ++diskReadLooks_ * diskReadsPerLook;
 }
 
 size_t FakePlatform::diskReadThreads() {

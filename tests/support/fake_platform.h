@@ -4,14 +4,14 @@
 // documents and display are the test's, and file status, folder listings and
 // owners can be steered. Installed for the object's life; the platform that
 // was in place before comes back afterwards.
-#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
-#include <thread>
-#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -80,7 +80,7 @@ public:
     std::string accountName(uint32_t uid) override;
     // Each look adds this many blocks to what the thread really read: a disk
     // that holds the scan up, whatever the caches hold.
-    std::atomic<uint64_t> diskReadsPerLook{0};
+    uint64_t diskReadsPerLook = 0;
     uint64_t threadDiskReads() override;
     // How many threads have asked.
     size_t diskReadThreads();

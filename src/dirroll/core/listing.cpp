@@ -647,7 +647,7 @@ private:
             else r = std::make_unique<FolderScan>();
             run(i, *r, times);
             bool more = false;
-            if (++done % kLookEvery == 0 && mostHelpers_ > 1) {
+            if (++done % kLookEvery == 0) { // addHelper keeps to the most
                 const uint64_t now = platform().threadDiskReads();
                 more = now - reads >= kLookEvery;
                 reads = now;
