@@ -9,14 +9,23 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "platform/file_transfer.h"
 
 namespace dr {
 
 namespace {
 
 constexpr size_t kWriteChunk = size_t(1) << 20;
+// A large file is handed to the disk in steps of this many bytes as it is
+// written (see WriteBehind).
+constexpr uint64_t kWriteBehindStep = uint64_t(8) << 20;
 constexpr std::string_view kTempMark = ".drtmp.";
 
 std::atomic<unsigned> tempCounter{0};
@@ -109,7 +118,74 @@ bool isAtomicTempOf(std::string_view target, std::string_view candidateName) {
     return writerPid(target, candidateName) > 0;
 }
 
+// Starts the write-out of what a large file has written so far, on a thread
+// of its own. Some file systems (ext4) write a new file out before a rename
+// puts it over an older one; started early, that write-out runs beside the
+// writing instead of holding up the rename, and a wait for the disk is this
+// thread's.
+class AtomicFile::WriteBehind {
+public:
+    explicit WriteBehind(int fd) : fd_(fd), thread_([this] { run(); }) {}
+    // What was handed and not started yet is left to the rename or the sync.
+    ~WriteBehind() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+    }
+    WriteBehind(const WriteBehind&) = delete;
+    WriteBehind& operator=(const WriteBehind&) = delete;
+
+    void upTo(uint64_t end) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            end_ = end;
+        }
+        cv_.notify_one();
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            cv_.wait(lock, [&] { return stop_ || end_ > started_; });
+            if (stop_) return;
+            const uint64_t from = started_, to = end_;
+            started_ = to;
+            lock.unlock();
+            xfer::startWriteOut(fd_, from, to - from);
+            lock.lock();
+        }
+    }
+
+    const int fd_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    uint64_t end_ = 0, started_ = 0;
+    bool stop_ = false;
+    std::thread thread_; // last: it starts once the rest is in place
+};
+
+AtomicFile::AtomicFile() = default;
 AtomicFile::~AtomicFile() { abandon(); }
+
+// Writes data to the file and hands each large step of it to the disk.
+bool AtomicFile::put(std::string_view data) {
+    if (!writeAll(fd_, data)) return false;
+    written_ += data.size();
+    if (written_ - handed_ >= kWriteBehindStep) {
+        handed_ = written_;
+        try {
+            if (!behind_) behind_ = std::make_unique<WriteBehind>(fd_);
+            behind_->upTo(written_);
+        } catch (const std::system_error&) {
+            // No thread to spare: the rename writes it all out.
+        }
+    }
+    return true;
+}
 
 void AtomicFile::fail(const char* what, int err) {
     if (error_.empty()) {
@@ -119,6 +195,7 @@ void AtomicFile::fail(const char* what, int err) {
 }
 
 void AtomicFile::abandon() {
+    behind_.reset();
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -133,6 +210,7 @@ bool AtomicFile::open(const std::string& target, Options options) {
     target_ = options.replaceLink ? target : realTarget(target);
     error_.clear();
     errno_ = 0;
+    written_ = handed_ = 0;
     const std::string folder = folderOf(target_), name = nameOf(target_);
     removeLeftovers(folder, name);
     for (int tries = 0; tries < 100 && fd_ < 0; ++tries) {
@@ -162,7 +240,7 @@ bool AtomicFile::open(const std::string& target, Options options) {
 }
 
 bool AtomicFile::flush() {
-    if (!buf_.empty() && !writeAll(fd_, buf_)) fail("write failed", errno);
+    if (!buf_.empty() && !put(buf_)) fail("write failed", errno);
     buf_.clear();
     return error_.empty();
 }
@@ -172,7 +250,7 @@ void AtomicFile::write(std::string_view data) {
     if (buf_.capacity() < kWriteChunk) buf_.reserve(kWriteChunk + 4096);
     if (data.size() >= kWriteChunk) {
         flush();
-        if (error_.empty() && !writeAll(fd_, data)) fail("write failed", errno);
+        if (error_.empty() && !put(data)) fail("write failed", errno);
         return;
     }
     buf_.append(data);
@@ -185,6 +263,7 @@ bool AtomicFile::commit() {
         return false;
     }
     bool ok = flush();
+    behind_.reset();
     if (ok && options_.sync && ::fdatasync(fd_) != 0) {
         fail("sync failed", errno);
         ok = false;

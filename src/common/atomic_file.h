@@ -6,6 +6,8 @@
 // file. Without a commit, or when any step fails, the temporary file is
 // removed and the target stays as it was.
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,7 +15,7 @@ namespace dr {
 
 class AtomicFile {
 public:
-    AtomicFile() = default;
+    AtomicFile();
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -38,12 +40,16 @@ public:
     const std::string& target() const { return target_; } // the real file written
 
 private:
+    class WriteBehind;
     bool flush();
+    bool put(std::string_view data);
     void fail(const char* what, int err);
     std::string target_, temp_, buf_, error_;
     Options options_;
     int fd_ = -1;
     int errno_ = 0;
+    uint64_t written_ = 0, handed_ = 0; // bytes written; bytes whose write-out was started
+    std::unique_ptr<WriteBehind> behind_;
 };
 
 // Writes content as the whole new file at path. `why` gets the reason of a failure.

@@ -84,6 +84,11 @@ struct CopyResult {
 CopyResult copyToNew(const std::string& src, Folder& folder, const std::string& name, bool sync);
 CopyResult copyToNew(const std::string& src, const std::string& folder, const std::string& name, bool sync);
 
+// Asks the system to start writing [offset, offset + length) of an open
+// file out to its disk, without waiting for the writes to end. Only a hint:
+// nothing fails, and a sync is still what makes the bytes durable.
+void startWriteOut(int fd, uint64_t offset, uint64_t length);
+
 // Removes a file, never a folder.
 int removeFile(const std::string& path);
 

@@ -276,6 +276,11 @@ CopyResult copyToNew(const std::string& src, const std::string& folder, const st
     return copyToNew(src, f, name, sync);
 }
 
+void startWriteOut(int fd, uint64_t offset, uint64_t length) {
+    while (::sync_file_range(fd, off64_t(offset), off64_t(length), SYNC_FILE_RANGE_WRITE) != 0 && errno == EINTR) {
+    }
+}
+
 Folder::Folder(const std::string& path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) err_ = errno;

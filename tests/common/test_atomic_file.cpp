@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "common/atomic_file.h"
+#include "support/system_fixtures.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -102,4 +103,40 @@ TEST_F(EnvTest, LeftoversOfAKilledWriterAreRemovedByTheNextWriteOfTheSameFile) {
     EXPECT_TRUE(env.exists(".list.DR.drtmp.notapid.0"));
     EXPECT_TRUE(dr::isAtomicTempOf("list.DR", dead));
     EXPECT_FALSE(dr::isAtomicTempOf("list.DR", "list.DR"));
+}
+
+// A large file is handed to the disk while it is still being written: what
+// lands is exactly what was written, and a file system that fills up midway
+// fails the write with its reason and keeps the old file.
+TEST_F(EnvTest, ALargeWriteLandsWholeOrNotAtAll) {
+    std::string big;
+    for (int i = 0; big.size() < (size_t(40) << 20); ++i)
+        big += "record " + std::to_string(i) + "\x1f" + std::string(size_t(i % 97), 'x') + "\r\n";
+    auto writeBig = [&](const std::string& path, std::string& why) {
+        dr::AtomicFile f;
+        if (!f.open(path)) return false;
+        // Pieces through the buffer, and one too large for it.
+        const size_t directFrom = size_t(9) << 20, directTo = size_t(13) << 20;
+        f.write(std::string_view(big).substr(0, directFrom));
+        f.write(std::string_view(big).substr(directFrom, directTo - directFrom));
+        for (size_t at = directTo; at < big.size(); at += 1000) f.write(std::string_view(big).substr(at, 1000));
+        const bool ok = f.commit();
+        why = f.error();
+        return ok;
+    };
+    env.write("list.DR", "old list");
+    std::string why;
+    ASSERT_TRUE(writeBig(env.path("list.DR"), why)) << why;
+    EXPECT_TRUE(env.read("list.DR") == big);
+    EXPECT_EQ(namesIn(env.folder()), (std::vector<std::string>{"list.DR"}));
+
+    NEED_PRIVATE_MOUNTS();
+    env.mkdir("small");
+    auto small = drtest::ScopedMount::tmpfs(env.path("small"), "20m");
+    ASSERT_TRUE(small.ok()) << small.error();
+    env.write("small/list.DR", "old list");
+    EXPECT_FALSE(writeBig(env.path("small/list.DR"), why));
+    EXPECT_EQ(why, "write failed: No space left on device");
+    EXPECT_EQ(env.read("small/list.DR"), "old list");
+    EXPECT_EQ(namesIn(env.path("small")), (std::vector<std::string>{"list.DR"}));
 }

@@ -19,6 +19,13 @@ constexpr uid_t kNobody = 65534;
 // why, where the kernel refuses.
 bool privateMounts(std::string& why);
 
+// Skips the test where the kernel gives no private mounts.
+#define NEED_PRIVATE_MOUNTS()                                                              \
+    do {                                                                                   \
+        std::string why_;                                                                  \
+        if (!drtest::privateMounts(why_)) GTEST_SKIP() << "no private mounts here: " << why_; \
+    } while (0)
+
 // A mount for one scope (tmpfs of `size`, e.g. "64k", or a bind of `source`),
 // detached afterwards. ok() false when the mount failed (error() tells).
 class ScopedMount {

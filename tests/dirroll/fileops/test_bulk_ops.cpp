@@ -21,12 +21,6 @@ using drtest::FileOpsTest;
 using drtest::listNames;
 using drtest::nothingLost;
 
-#define NEED_PRIVATE_MOUNTS()                                                              \
-    do {                                                                                   \
-        std::string why_;                                                                  \
-        if (!drtest::privateMounts(why_)) GTEST_SKIP() << "no private mounts here: " << why_; \
-    } while (0)
-
 class BulkTest : public FileOpsTest {
 protected:
     std::string log() const { return env.read("dirroll.log"); }
