@@ -9,6 +9,7 @@
 #include "common/log.h"
 #include "common/runtime.h"
 #include "dirroll/core/startup.h"
+#include "platform/big_memory.h"
 #include "platform/platform.h"
 
 #if DR_HAVE_UI
@@ -34,6 +35,7 @@ static const char kUsage[] =
     "  --version  show the version\n";
 
 int main(int argc, char** argv) {
+    dr::keepLargeBlocksOffTheHeap();
     const char* argv0 = argc > 0 ? argv[0] : "dirroll";
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);

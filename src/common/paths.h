@@ -55,11 +55,12 @@ void walkFolderTree(const std::string& folder, const std::function<bool(const st
 // The same walk, handing each folder with the names of the regular files its
 // one listing gave (listing order, each name ended by '\0'), so that a caller
 // that wants the files need not list the folder again. The names are valid
-// only during the call.
+// only during the call. `helpers` threads list folders ahead of the walk;
+// the walk, and the calls, are the same whatever their number.
 void walkFolderTreeWithFiles(const std::string& folder,
                              const std::function<bool(const std::string&, std::string_view fileNames)>& fn,
                              const std::function<void(const std::string& folder, const std::string& why)>& skipped = {},
-                             bool oneFileSystem = false);
+                             bool oneFileSystem = false, int helpers = 0);
 
 // Adds the folder and every folder below it (walkFolderTree's order) as items
 // or rows; a folder is not added when the last item or row already has

@@ -14,4 +14,10 @@ void bigFree(void* p, size_t bytes) noexcept;
 // the system while it stays usable; they read as zeros after.
 void bigRelease(void* p, size_t bytes) noexcept;
 
+// Blocks of 128 KiB and more come from the system and go back to it when
+// freed, for the whole process. The C library would otherwise raise that
+// bound each time such a block is freed, and the heap then keeps, to the
+// end of a scan, the memory its walk freed. Called once, at the start.
+void keepLargeBlocksOffTheHeap();
+
 } // namespace dr

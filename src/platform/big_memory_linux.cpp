@@ -1,5 +1,6 @@
 #include "platform/big_memory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -41,5 +42,7 @@ void bigFree(void* p, size_t bytes) noexcept {
     if (bytes < kHuge) ::operator delete(p);
     else ::munmap(p, roundHuge(bytes));
 }
+
+void keepLargeBlocksOffTheHeap() { ::mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
 
 } // namespace dr

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "common/format.h"
 #include "common/listrules.h"
@@ -237,6 +239,84 @@ TEST_F(PathsTest, ScanFolderTreeSkipsLinksUnreadableAndVanishedFolders) {
     walkFolderTree(env.path("vanished"), [](const std::string&) { return true; }, tell);
     EXPECT_EQ(skipped, (std::vector<std::string>{root + "/secret: Permission denied",
                                                  env.path("vanished") + ": " + std::strerror(ENOENT)}));
+}
+
+// Helpers list folders ahead of the walk, in whatever order they get to them;
+// the walk is still the one a single thread makes: the same folders with the
+// same files in the same order, the same folders left out and told of, the
+// first of two mounts of one folder walked and the other not, a loop ended.
+TEST_F(PathsTest, HelpersListingAheadLeaveTheWalkAsItIs) {
+    const std::string root = env.path("t");
+    for (int d = 0; d < 40; ++d) {
+        const std::string dir = "t/many/d" + std::to_string(d);
+        env.write(dir + "/f.txt", "");
+        for (int e = 0; e < 3; ++e) env.write(dir + "/e" + std::to_string(e) + "/g" + std::to_string(e), "");
+    }
+    env.write("t/a/a.txt", "");
+    env.write("t/a/inner/i.txt", "");
+    env.write("t/b/mnt/below.txt", ""); // mounted from t/a: its own files are never seen
+    env.write("t/c/loop/l.txt", "");    // mounted from t: a loop
+    env.write("t/secret/s.txt", "");
+    env.write("t/other/o.txt", ""); // another file system
+    env.write("t/other/deeper/x.txt", "");
+    drtest::FakePlatform fake;
+    std::map<std::string, std::string> sameAs{{root + "/b/mnt", root + "/a"}, {root + "/c/loop", root}};
+    std::string slow; // listed slowly, so that helpers get ahead of it
+    fake.stat = [&](const std::string& p, FileStat& out, bool noFollow) {
+        auto it = sameAs.find(p);
+        if (!fake.real().fileStat(it == sameAs.end() ? p : it->second, out, noFollow)) return false;
+        if (p == root + "/other") out.mountId += 1;
+        return true;
+    };
+    // Listed in name order, so that t/a comes before t/b/mnt.
+    fake.list = [&](const std::string& f, bool, const std::function<bool(const Platform::DirEntry&)>& fn) {
+        if (f == slow) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        if (f == root + "/secret") return false;
+        std::map<std::string, Platform::DirEntry> sorted;
+        if (!fake.real().listFolder(f, false, [&](const Platform::DirEntry& e) {
+                sorted[std::string(e.name, e.nameLen)] = e;
+                return true;
+            }))
+            return false;
+        for (auto& [name, e] : sorted) {
+            e.name = name.c_str();
+            if (!fn(e)) break;
+        }
+        return true;
+    };
+    auto walk = [&](int helpers, size_t stopAfter = 0) {
+        std::vector<std::string> seen;
+        walkFolderTreeWithFiles(
+            root,
+            [&](const std::string& folder, std::string_view names) {
+                std::vector<std::string> files;
+                for (size_t at = 0; at < names.size(); at = names.find('\0', at) + 1)
+                    files.emplace_back(names.substr(at, names.find('\0', at) - at));
+                std::sort(files.begin(), files.end());
+                std::string line = folder.substr(root.size()) + ":";
+                for (const std::string& n : files) line += " " + n;
+                seen.push_back(line);
+                return stopAfter == 0 || seen.size() < stopAfter;
+            },
+            [&](const std::string& folder, const std::string& why) { seen.push_back("left out " + folder + ": " + why); },
+            true, helpers);
+        return seen;
+    };
+    const std::vector<std::string> one = walk(0);
+    EXPECT_EQ(one.size(), 1u + 1 + 40 * 4 + 2 + 1 + 1 + 1); // each folder once, and the one left out
+    EXPECT_EQ(one.front(), ":");
+    EXPECT_EQ(std::count(one.begin(), one.end(), "left out " + root + "/secret: Permission denied"), 1);
+    EXPECT_EQ(std::count(one.begin(), one.end(), "/a: a.txt"), 1);
+    for (const char* never : {"/b/mnt: below.txt", "/c/loop: l.txt", "/other: o.txt", "/other/deeper: x.txt"})
+        EXPECT_EQ(std::count(one.begin(), one.end(), never), 0) << never;
+    // Either of the two mounts may be listed first by a helper.
+    for (const std::string& s : {std::string(), root + "/a", root + "/b/mnt", root + "/many"}) {
+        slow = s;
+        for (int helpers : {1, 3}) {
+            EXPECT_EQ(walk(helpers), one) << helpers << " helpers, slow: " << s;
+            EXPECT_EQ(walk(helpers, 30), std::vector<std::string>(one.begin(), one.begin() + 30)) << helpers;
+        }
+    }
 }
 
 TEST_F(PathsTest, WalkFolderTreeStopsWhenAsked) {

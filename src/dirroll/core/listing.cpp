@@ -252,7 +252,7 @@ void applyExclusions(std::vector<std::string>& actual, const std::vector<std::st
 // folder named as it is, not walked).
 bool expandPaths(MainModel& m, const std::vector<std::string>& folders, std::vector<std::string>& actual,
                  const std::vector<std::string>& exclusions, bool oneFileSystem, WalkedFiles* walked,
-                 std::vector<size_t>* ids) {
+                 std::vector<size_t>* ids, int helpers) {
     actual.clear();
     if (ids) ids->clear();
     bool completed = true;
@@ -271,7 +271,7 @@ bool expandPaths(MainModel& m, const std::vector<std::string>& folders, std::vec
                     return true;
                 },
                 [&](const std::string& folder, const std::string& why) { skipUnreadable(m, folder, why); },
-                oneFileSystem);
+                oneFileSystem, helpers);
             pump(m);
             if (m.halted()) {
                 rt().host->message("Halting before directory list can be retrieved");
@@ -292,7 +292,7 @@ bool expandPaths(MainModel& m, const std::vector<std::string>& folders, std::vec
 
 bool ExpandPathList(MainModel& m, const std::vector<std::string>& folders, std::vector<std::string>& actual,
                     const std::vector<std::string>& exclusions, bool oneFileSystem) {
-    return expandPaths(m, folders, actual, exclusions, oneFileSystem, nullptr, nullptr);
+    return expandPaths(m, folders, actual, exclusions, oneFileSystem, nullptr, nullptr, 0);
 }
 
 // ---- Rows -------------------------------------------------------------------
@@ -794,8 +794,10 @@ bool BuildListing(MainModel& m, const ListingInput& in) {
     WalkedFiles walked;
     std::vector<size_t> ids;
     // A halted expansion leaves the folder list short: the list is never whole.
+    // The helpers that examine the files list the folders first.
+    const int helpers = helperThreads(in.threads);
     const bool expanded =
-        expandPaths(m, in.folders, m.lstAllPaths, in.exclusions, in.oneFileSystem, &walked, &ids);
+        expandPaths(m, in.folders, m.lstAllPaths, in.exclusions, in.oneFileSystem, &walked, &ids, helpers);
 
     {
         std::string text;
@@ -821,8 +823,8 @@ bool BuildListing(MainModel& m, const ListingInput& in) {
         }
     }
     // As many helpers as cores to start with; more when the files must be read from disk.
-    const int helpers = n > 1 ? helperThreads(in.threads) : 0;
-    FolderPipeline pipeline(std::move(jobs), rules, helpers, in.threads == 0 ? kMostHelpers : helpers);
+    const int examiners = n > 1 ? helpers : 0;
+    FolderPipeline pipeline(std::move(jobs), rules, examiners, in.threads == 0 ? kMostHelpers : examiners);
 
     bool halted = false;
     OwnerNames owners;
