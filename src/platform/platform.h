@@ -139,6 +139,11 @@ public:
     // How many blocks the calling thread has had to read from a disk so far
     // (what the system's caches did not hold).
     virtual uint64_t threadDiskReads();
+    // Nanoseconds the calling thread has spent asleep (waiting for a disk or
+    // a lock: neither running nor waiting to run), counted from a moment of
+    // its own, so that only the difference of two calls means anything.
+    // False where the system does not tell.
+    virtual bool threadBlockedNs(uint64_t& ns);
 
     // Opens a document, folder, web or mail address with the desktop's opener;
     // an executable target is started directly. Returns a launch:: code.

@@ -1271,6 +1271,27 @@ uint64_t Platform::threadDiskReads() {
     return ::getrusage(RUSAGE_THREAD, &u) == 0 ? static_cast<uint64_t>(u.ru_inblock) : 0;
 }
 
+// The time since boot less the thread's time on a core (exact, unlike the
+// scheduler's own count of it, which lags by up to a tick) and its time
+// waiting for one.
+bool Platform::threadBlockedNs(uint64_t& ns) {
+    char buf[96];
+    const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) return false;
+    buf[n] = '\0';
+    unsigned long long run = 0, wait = 0;
+    struct timespec cpu{}, mono{};
+    if (std::sscanf(buf, "%llu %llu", &run, &wait) != 2 || ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) != 0 ||
+        ::clock_gettime(CLOCK_MONOTONIC, &mono) != 0)
+        return false;
+    auto nanos = [](const struct timespec& t) { return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec); };
+    ns = nanos(mono) - nanos(cpu) - uint64_t(wait);
+    return true;
+}
+
 // Platforms that cannot look entries up by name list the folder with stat.
 bool Platform::statFolderEntries(const std::string& folder, const std::vector<std::string_view>& names,
                                  const std::function<bool(size_t, const FileStat&)>& fn, std::string& why) {

@@ -787,6 +787,20 @@ TEST_F(PlatformTest, ListFolderReadsFoldersLargerThanOneBuffer) {
 }
 
 // Looking entries up by name gives what a listing with stat gives for them.
+// A thread's time asleep grows while it sleeps, not while it works.
+TEST_F(PlatformTest, ThreadBlockedTimeCountsSleepNotWork) {
+    uint64_t a = 0, b = 0, c = 0;
+    ASSERT_TRUE(plat->threadBlockedNs(a));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_TRUE(plat->threadBlockedNs(b));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
+    volatile uint64_t spin = 0;
+    while (std::chrono::steady_clock::now() < until) spin = spin + 1;
+    ASSERT_TRUE(plat->threadBlockedNs(c));
+    EXPECT_GE(int64_t(b - a), 50000000);
+    EXPECT_LT(int64_t(c - b), 30000000); // a few nanoseconds either way
+}
+
 TEST_F(PlatformTest, StatFolderEntriesAnswersAsAListingWithStatDoes) {
     env.write("s/a.txt", "abc");
     env.write("s/sub/x", "");

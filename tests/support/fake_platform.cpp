@@ -61,6 +61,13 @@ uint64_t FakePlatform::threadDiskReads() {
     return real_->threadDiskReads() + ++diskReadLooks_ * diskReadsPerLook;
 }
 
+bool FakePlatform::threadBlockedNs(uint64_t& ns) {
+    if (diskReadsPerLook == 0) return real_->threadBlockedNs(ns);
+    std::lock_guard<std::mutex> lock(diskMutex_);
+    ns = asleepWhileReading ? ++blockedLooks_ * 1000000000u : 0;
+    return true;
+}
+
 size_t FakePlatform::diskReadThreads() {
     std::lock_guard<std::mutex> lock(diskMutex_);
     return diskReaders_.size();

@@ -82,6 +82,11 @@ public:
     // that holds the scan up, whatever the caches hold.
     uint64_t diskReadsPerLook = 0;
     uint64_t threadDiskReads() override;
+    // With reads steered: whether the threads that read are asleep meanwhile
+    // (a second a look), as on a disk that holds them up, or always at work,
+    // as when a few blocks come from disk while the cores are busy.
+    bool asleepWhileReading = true;
+    bool threadBlockedNs(uint64_t& ns) override;
     // How many threads have asked.
     size_t diskReadThreads();
     std::string fileOwner(const std::string& path, bool& ok) override;
@@ -115,7 +120,7 @@ private:
 
     std::unique_ptr<dr::Platform> real_;
     std::mutex diskMutex_;
-    uint64_t diskReadLooks_ = 0;
+    uint64_t diskReadLooks_ = 0, blockedLooks_ = 0;
     std::set<std::thread::id> diskReaders_;
     dr::Platform* previous_;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -587,8 +588,10 @@ private:
     static constexpr size_t kWakeEvery = 16;
     static constexpr size_t kSpares = 16, kSpareBytes = size_t(16) << 10;
     static constexpr size_t kNobody = static_cast<size_t>(-1);
-    // A helper that read a block from disk for each folder, over its last
-    // kLookEvery, calls one more helper.
+    // A helper that read a block from disk for each folder over its last
+    // kLookEvery, and slept for the most part meanwhile, calls one more
+    // helper. Blocks read while it was at work (a few left out of the cache,
+    // the cores busy) call nobody: more helpers would only share the cores.
     static constexpr uint64_t kLookEvery = 32;
 
     // One more helper, while folders are left and there is room for one (under the lock).
@@ -624,15 +627,24 @@ private:
         return next_ < consumed_ + kAhead && (next_ == consumed_ || aheadNames_ < kAheadNames);
     }
     void work() {
+        using Clock = std::chrono::steady_clock;
         LocalTimes times; // this thread's
-        uint64_t done = 0, reads = platform().threadDiskReads();
+        uint64_t done = 0, reads = platform().threadDiskReads(), blocked = 0;
+        const bool knowsBlocked = platform().threadBlockedNs(blocked);
+        Clock::time_point lookedAt = Clock::now();
+        Clock::duration waited{}; // for room ahead, since the last look: no disk's doing
         for (;;) {
             size_t i;
             std::unique_ptr<FolderScan> r;
             bool wake = false;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                workCv_.wait(lock, [&] { return stop_ || next_ >= jobs_.size() || roomAhead(); });
+                auto mayTake = [&] { return stop_ || next_ >= jobs_.size() || roomAhead(); };
+                if (!mayTake()) {
+                    const Clock::time_point from = Clock::now();
+                    workCv_.wait(lock, mayTake);
+                    waited += Clock::now() - from;
+                }
                 if (stop_ || next_ >= jobs_.size()) return;
                 i = next_++;
                 aheadNames_ += jobs_[i].names.size();
@@ -651,6 +663,18 @@ private:
                 const uint64_t now = platform().threadDiskReads();
                 more = now - reads >= kLookEvery;
                 reads = now;
+                const Clock::time_point t = Clock::now();
+                uint64_t b;
+                if (knowsBlocked && platform().threadBlockedNs(b)) {
+                    const auto ns = [](Clock::duration d) {
+                        return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
+                    };
+                    const uint64_t asleep = b > blocked ? b - blocked : 0;
+                    more = more && (asleep - std::min(asleep, ns(waited))) * 2 > ns(t - lookedAt);
+                    blocked = b;
+                }
+                lookedAt = t;
+                waited = {};
             }
             {
                 std::lock_guard<std::mutex> lock(mutex_);

@@ -688,15 +688,18 @@ TEST_F(ListingTest, HelpersHeldUpByTheDiskCallMoreOfThem) {
     struct Case {
         int threads;
         uint64_t readsPerLook;
+        bool asleep;         // while reading
         size_t fewest, most; // helpers that ran
     } cases[] = {
-        {0, 1000, 8, 8}, // held up: as many as may be
-        {0, 0, 1, 4},    // cached: as many as cores, at most four
-        {3, 1000, 2, 2}, // asked for: as asked
+        {0, 1000, true, 8, 8},  // held up: as many as may be
+        {0, 1000, false, 1, 4}, // reads while busy: no more than the cores
+        {0, 0, true, 1, 4},     // cached: as many as cores, at most four
+        {3, 1000, true, 2, 2},  // asked for: as asked
     };
     for (const Case& c : cases) {
         drtest::FakePlatform fake;
         fake.diskReadsPerLook = c.readsPerLook;
+        fake.asleepWhileReading = c.asleep;
         in.threads = c.threads;
         ASSERT_TRUE(BuildListing(m, in)) << c.threads;
         EXPECT_EQ(rows(), one) << c.threads << " threads, " << c.readsPerLook << " reads";
