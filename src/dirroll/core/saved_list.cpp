@@ -20,6 +20,7 @@
 #include "common/list_index.h"
 #include "common/log.h"
 #include "common/paths.h"
+#include "common/runs_in_order.h"
 #include "common/runtime.h"
 #include "common/name_prompt.h"
 #include "dirroll/core/file_types.h"
@@ -37,6 +38,45 @@ std::string baseName(const std::string& path) {
 } // namespace
 
 // ---- Writing ----------------------------------------------------------------------
+
+namespace {
+
+// Appends the record lines of rows [from, to) to out.
+void recordLines(const FileList& files, size_t from, size_t to, RunBytes& out) {
+    const char sep = kFieldSep;
+    FileList::Fields f;
+    for (size_t r = from; r < to; ++r) {
+        files.fields(r, f);
+        size_t n = 2;
+        for (int c = 0; c < kColumns; ++c) n += f[c].size() + 1;
+        char* const line = out.room(n);
+        char* o = line;
+        bool control = false;
+        for (int c = 0; c < kColumns; ++c) {
+            if (!f[c].empty()) std::memcpy(o, f[c].data(), f[c].size());
+            for (char ch : f[c]) control |= static_cast<unsigned char>(ch) < 32;
+            o += f[c].size();
+            *o++ = sep;
+        }
+        if (control) {
+            // A tag value or owner holding a line break or the separator would
+            // split or shift the record; it is written as a blank.
+            size_t at = 0;
+            for (int c = 0; c < kColumns; ++c) {
+                for (size_t i = at, e = at + f[c].size(); i < e; ++i) {
+                    const char ch = line[i];
+                    if (ch == '\r' || ch == '\n' || ch == sep) line[i] = ' ';
+                }
+                at += f[c].size() + 1;
+            }
+        }
+        *o++ = '\r';
+        *o++ = '\n';
+        out.size += n;
+    }
+}
+
+} // namespace
 
 std::string SavedListHeader(const DateTime& t) {
     return ";DR formatted list of files created by Dirroller - " + formatDate(t, "DDD, d/m/yyyy hh:mm:ss");
@@ -56,34 +96,10 @@ bool SaveListViewToDATFile(const FileList& files, const std::string& path, std::
     }
     out.write(SavedListHeader(now()));
     out.write("\r\n");
-    std::string line;
-    line.reserve(512);
-    const char sep = kFieldSep;
-    FileList::Fields f;
-    for (size_t r = 0; r < files.size(); ++r) {
-        line.clear();
-        files.fields(r, f);
-        bool control = false;
-        for (int c = 0; c < kColumns; ++c) {
-            line.append(f[c]);
-            line.push_back(sep);
-            for (char ch : f[c]) control |= static_cast<unsigned char>(ch) < 32;
-        }
-        if (control) {
-            // A tag value or owner holding a line break or the separator would
-            // split or shift the record; it is written as a blank.
-            size_t at = 0;
-            for (int c = 0; c < kColumns; ++c) {
-                for (size_t i = at, e = at + f[c].size(); i < e; ++i) {
-                    const char ch = line[i];
-                    if (ch == '\r' || ch == '\n' || ch == sep) line[i] = ' ';
-                }
-                at += f[c].size() + 1;
-            }
-        }
-        line.append("\r\n");
-        out.write(line);
-    }
+    // A million records take longer to make than to write: they are made on both cores.
+    RunsInOrder::run(
+        files.size(), [&](size_t from, size_t to, RunBytes& run) { recordLines(files, from, to, run); },
+        [&](std::string_view bytes) { out.write(bytes); });
     if (!out.commit()) {
         WriteLogLine("An error occurred printing to file " + path + " Err = " + out.error(), 0);
         if (why) *why = out.error();

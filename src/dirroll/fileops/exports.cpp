@@ -20,6 +20,7 @@
 #include "common/listrules.h"
 #include "common/log.h"
 #include "common/name_prompt.h"
+#include "common/runs_in_order.h"
 #include "common/runtime.h"
 #include "common/shell_quote.h"
 #include "common/text.h"
@@ -108,95 +109,6 @@ void FolderListBytes(const FileList& files, const ByteSink& sink) {
 }
 
 namespace {
-
-// A growing byte buffer whose room is not cleared first: it is written over
-// at once.
-struct RunBytes {
-    std::unique_ptr<char[]> data;
-    size_t size = 0, capacity = 0;
-    // Room for n more bytes after size.
-    char* room(size_t n) {
-        if (size + n > capacity) {
-            const size_t grown = std::max(capacity * 2, size + n);
-            std::unique_ptr<char[]> more(new char[grown]);
-            if (size > 0) std::memcpy(more.get(), data.get(), size);
-            data = std::move(more);
-            capacity = grown;
-        }
-        return data.get() + size;
-    }
-    std::string_view view() const { return std::string_view(data.get(), size); }
-};
-
-// Bytes made in runs of rows, on both cores where the machine has two: each
-// thread takes the next run to make, and this thread hands the made runs to
-// the sink in their order. At most kSlots runs wait at once.
-class RunsInOrder {
-public:
-    using Make = std::function<void(size_t from, size_t to, RunBytes& out)>;
-    static constexpr size_t kRows = 16384, kSlots = 4;
-
-    static void run(size_t rows, const Make& make, const ByteSink& sink) {
-        const size_t runs = (rows + kRows - 1) / kRows;
-        if (runs < 2 || std::thread::hardware_concurrency() < 2) {
-            RunBytes out;
-            for (size_t k = 0; k < runs; ++k) {
-                out.size = 0;
-                make(k * kRows, std::min(rows, (k + 1) * kRows), out);
-                sink(out.view());
-            }
-            return;
-        }
-        RunsInOrder r(rows, runs, make);
-        std::thread helper([&r] { r.work(nullptr); });
-        r.work(&sink);
-        helper.join();
-    }
-
-private:
-    RunsInOrder(size_t rows, size_t runs, const Make& make) : rows_(rows), runs_(runs), make_(make) {}
-
-    // With a sink: also writes, and returns once every run is written.
-    void work(const ByteSink* sink) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            Slot& next = slots_[written_ % kSlots];
-            if (sink && written_ < runs_ && next.ready) {
-                lock.unlock();
-                (*sink)(next.bytes.view());
-                lock.lock();
-                next.ready = false;
-                ++written_;
-                changed_.notify_all();
-            } else if (taken_ < runs_ && taken_ < written_ + kSlots) {
-                const size_t k = taken_++;
-                Slot& slot = slots_[k % kSlots];
-                lock.unlock();
-                slot.bytes.size = 0;
-                make_(k * kRows, std::min(rows_, (k + 1) * kRows), slot.bytes);
-                lock.lock();
-                slot.ready = true;
-                changed_.notify_all();
-            } else if (sink ? written_ == runs_ : taken_ == runs_) {
-                return;
-            } else {
-                changed_.wait(lock);
-            }
-        }
-    }
-
-    // A line of its own each: the two threads write different slots.
-    struct alignas(64) Slot {
-        RunBytes bytes;
-        bool ready = false;
-    };
-    const size_t rows_, runs_;
-    const Make& make_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::array<Slot, kSlots> slots_;
-    size_t taken_ = 0, written_ = 0;
-};
 
 // Appends the details rows [from, to) to out.
 void detailsRows(const FileList& files, size_t from, size_t to, RunBytes& out) {
