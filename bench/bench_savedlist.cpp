@@ -19,6 +19,7 @@
 #include "dirroll/core/main_model.h"
 #include "dirroll/core/saved_list.h"
 #include "bench_savedlist_gen.h"
+#include "platform/big_memory.h"
 
 using namespace dr::roll;
 
@@ -98,6 +99,7 @@ int run(const char* in, const char* out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    dr::keepLargeBlocksOffTheHeap(); // as the main program does
     if (argc >= 3 && std::strcmp(argv[1], "gen") == 0)
         return generate(argv[2], argc >= 4 ? std::atol(argv[3]) : 1000000);
     if (argc >= 4 && std::strcmp(argv[1], "run") == 0) return run(argv[2], argv[3]);

@@ -33,6 +33,7 @@
 #include "bench_measure.h"
 #include "bench_qt_host.h"
 #include "bench_savedlist_gen.h"
+#include "platform/big_memory.h"
 
 using benchmeasure::cpuNow;
 using benchmeasure::peakMB;
@@ -54,6 +55,7 @@ void paintNow(dr::ui::frmFiles& w) {
 } // namespace
 
 int main(int argc, char** argv) {
+    dr::keepLargeBlocksOffTheHeap(); // as the main program does
     const long records = argc > 1 ? std::atol(argv[1]) : 5000000;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // BENCH_DIR names a roomy folder for the generated list (default /tmp).

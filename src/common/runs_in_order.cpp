@@ -29,14 +29,26 @@ void RunsInOrder::run(size_t rows, const Make& make, const Sink& sink) {
         return;
     }
     RunsInOrder r(rows, runs, make);
-    std::thread helper([&r] { r.work(nullptr); });
-    r.work(&sink);
+    std::thread helper([&r] { r.guarded(nullptr); });
+    r.guarded(&sink);
     helper.join();
+    if (r.error_) std::rethrow_exception(r.error_);
+}
+
+void RunsInOrder::guarded(const Sink* sink) {
+    try {
+        work(sink);
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!error_) error_ = std::current_exception();
+        changed_.notify_all();
+    }
 }
 
 void RunsInOrder::work(const Sink* sink) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+        if (error_) return;
         Slot& next = slots_[written_ % kSlots];
         if (sink && written_ < runs_ && next.ready) {
             lock.unlock();

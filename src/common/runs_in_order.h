@@ -4,6 +4,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,8 @@ struct RunBytes {
 
 // Each thread takes the next run to make, and the calling thread hands the
 // made runs to the sink in their order. At most kSlots runs wait at once.
+// What a make or the sink throws ends both threads and is thrown on to the
+// caller.
 class RunsInOrder {
 public:
     using Make = std::function<void(size_t from, size_t to, RunBytes& out)>;
@@ -35,6 +38,8 @@ private:
     RunsInOrder(size_t rows, size_t runs, const Make& make) : rows_(rows), runs_(runs), make_(make) {}
     // With a sink: also writes, and returns once every run is written.
     void work(const Sink* sink);
+    // work, ending both threads when one fails.
+    void guarded(const Sink* sink);
 
     // A line of its own each: the two threads write different slots.
     struct alignas(64) Slot {
@@ -47,6 +52,7 @@ private:
     std::condition_variable changed_;
     std::array<Slot, kSlots> slots_;
     size_t taken_ = 0, written_ = 0;
+    std::exception_ptr error_; // the first failure; both threads stop
 };
 
 } // namespace dr
