@@ -168,6 +168,20 @@ private:
     std::thread thread_; // last: it starts once the rest is in place
 };
 
+// Lets go of the file a large one replaced on a thread of its own: the last
+// reference to it drops its pages and frees its blocks, a tenth of a second
+// for a list of 180 MB, beside whatever the program does next.
+class AtomicFile::Release {
+public:
+    explicit Release(int fd) : thread_([fd] { ::close(fd); }) {}
+    ~Release() { thread_.join(); }
+    Release(const Release&) = delete;
+    Release& operator=(const Release&) = delete;
+
+private:
+    std::thread thread_;
+};
+
 AtomicFile::AtomicFile() = default;
 AtomicFile::~AtomicFile() { abandon(); }
 
@@ -196,6 +210,7 @@ void AtomicFile::fail(const char* what, int err) {
 
 void AtomicFile::abandon() {
     behind_.reset();
+    released_.reset();
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -273,11 +288,20 @@ bool AtomicFile::commit() {
         ok = false;
     }
     fd_ = -1;
+    // A large file most likely replaces a large one: held here, it is let go of later.
+    const int old = ok && written_ >= kWriteBehindStep ? xfer::holdFile(target_) : -1;
     if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) {
         fail("cannot replace the file", errno);
         ok = false;
     }
     if (!ok) ::unlink(temp_.c_str());
+    if (old >= 0) {
+        try {
+            released_ = std::make_unique<Release>(old);
+        } catch (const std::system_error&) {
+            ::close(old);
+        }
+    }
     return ok;
 }
 

@@ -41,6 +41,7 @@ public:
 
 private:
     class WriteBehind;
+    class Release;
     bool flush();
     bool put(std::string_view data);
     void fail(const char* what, int err);
@@ -50,6 +51,7 @@ private:
     int errno_ = 0;
     uint64_t written_ = 0, handed_ = 0; // bytes written; bytes whose write-out was started
     std::unique_ptr<WriteBehind> behind_;
+    std::unique_ptr<Release> released_; // the large file this one replaced
 };
 
 // Writes content as the whole new file at path. `why` gets the reason of a failure.

@@ -139,8 +139,9 @@ public:
     using Fn = std::function<bool(const std::string&, std::string_view)>;
     using Skipped = std::function<void(const std::string& folder, const std::string& why)>;
 
-    TreeWalk(const std::string& root, bool oneFileSystem, bool withFiles)
-        : withFiles_(withFiles), haveRoot_(oneFileSystem && platform().fileStat(root, rootSt_)) {
+    TreeWalk(const std::string& root, bool oneFileSystem, bool withFiles, int helpers)
+        : withFiles_(withFiles), helpers_(std::max(helpers, 0)),
+          haveRoot_(oneFileSystem && platform().fileStat(root, rootSt_)) {
         Arena& a = *arenas_.emplace_back(std::make_unique<Arena>());
         root_ = a.nodes(1);
         root_->path = a.text(root);
@@ -151,19 +152,19 @@ public:
             stop_ = true;
         }
         workCv_.notify_all();
-        for (std::thread& t : helpers_) t.join();
+        for (std::thread& t : threads_) t.join();
     }
     TreeWalk(const TreeWalk&) = delete;
     TreeWalk& operator=(const TreeWalk&) = delete;
 
-    void run(const Fn& fn, const Skipped& skipped, int helpers) {
+    void run(const Fn& fn, const Skipped& skipped) {
         Arena& own = *arenas_.front();
         root_->state.store(kListing, std::memory_order_relaxed);
         list(*root_, own, true);
-        for (int i = 0; i < helpers; ++i) {
+        for (int i = 0; i < helpers_; ++i) {
             try {
                 Arena* a = arenas_.emplace_back(std::make_unique<Arena>()).get();
-                helpers_.emplace_back([this, a] { help(*a); });
+                threads_.emplace_back([this, a] { help(*a); });
             } catch (const std::system_error&) {
                 break; // the threads there do the work
             }
@@ -327,7 +328,7 @@ private:
     void publish(Node& n, bool queue) noexcept {
         n.state.store(kListed, std::memory_order_release);
         n.state.notify_all();
-        if (!queue || n.childCount == 0) return;
+        if (!queue || n.childCount == 0 || helpers_ == 0) return;
         try {
             std::lock_guard<std::mutex> lock(workMutex_);
             // Last on, first off: the first subfolder is listed next.
@@ -410,6 +411,7 @@ private:
     };
 
     const bool withFiles_;
+    const int helpers_;
     FileStat rootSt_;
     const bool haveRoot_;
     std::vector<std::unique_ptr<Arena>> arenas_; // the walk's own thread's first
@@ -420,7 +422,7 @@ private:
     std::vector<Node*> work_; // nodes to list, the next at the back
     std::atomic<int> idle_{0};
     bool stop_ = false;
-    std::vector<std::thread> helpers_; // last: joined before the rest goes
+    std::vector<std::thread> threads_; // the helpers; last: joined before the rest goes
 };
 
 void walk(const std::string& folder, const TreeWalk::Fn& fn, const TreeWalk::Skipped& skipped, bool oneFileSystem,
@@ -429,7 +431,7 @@ void walk(const std::string& folder, const TreeWalk::Fn& fn, const TreeWalk::Ski
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     if (root.empty()) return;
     // The folder asked for may itself be a link; only links met below it are skipped.
-    TreeWalk(root, oneFileSystem, withFiles).run(fn, skipped, helpers);
+    TreeWalk(root, oneFileSystem, withFiles, helpers).run(fn, skipped);
 }
 
 } // namespace

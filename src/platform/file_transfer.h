@@ -89,6 +89,11 @@ CopyResult copyToNew(const std::string& src, const std::string& folder, const st
 // nothing fails, and a sync is still what makes the bytes durable.
 void startWriteOut(int fd, uint64_t offset, uint64_t length);
 
+// A handle that keeps the file at path (a link itself, not followed) from
+// being freed, even once it is replaced or removed, until it is closed;
+// -1 when there is none. It reads nothing: a device is not opened.
+int holdFile(const std::string& path);
+
 // Removes a file, never a folder.
 int removeFile(const std::string& path);
 

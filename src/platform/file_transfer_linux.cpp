@@ -281,6 +281,8 @@ void startWriteOut(int fd, uint64_t offset, uint64_t length) {
     }
 }
 
+int holdFile(const std::string& path) { return ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }
+
 Folder::Folder(const std::string& path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) err_ = errno;
