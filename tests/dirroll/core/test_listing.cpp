@@ -303,11 +303,12 @@ TEST_F(ListingTest, AFileInTheRootGetsThePathSlash) {
     {
         // A small fake tree at "/".
         drtest::FakePlatform fake;
+        const auto modified = kDay.toTimeT(true); // once: helpers list too
         fake.list = [&](const std::string& folder, bool withStat, const std::function<bool(const DirEntry&)>& fn) {
             dr::FileStat st;
             st.exists = st.isRegular = true;
             st.size = 42;
-            st.modified = kDay.toTimeT(true);
+            st.modified = modified;
             auto give = [&](const char* name, bool dir) {
                 return fn(DirEntry{name, std::strlen(name), dir, !dir, false, withStat ? &st : nullptr});
             };
