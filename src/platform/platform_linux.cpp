@@ -1282,9 +1282,11 @@ bool Platform::threadBlockedNs(uint64_t& ns) {
     ::close(fd);
     if (n <= 0) return false;
     buf[n] = '\0';
-    unsigned long long run = 0, wait = 0;
+    // The scheduler's own time on a core, then the time waiting for one.
+    const char* second = std::strchr(buf, ' ');
+    unsigned long long wait = 0;
     struct timespec cpu{}, mono{};
-    if (std::sscanf(buf, "%llu %llu", &run, &wait) != 2 || ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) != 0 ||
+    if (!second || std::sscanf(second, "%llu", &wait) != 1 || ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) != 0 ||
         ::clock_gettime(CLOCK_MONOTONIC, &mono) != 0)
         return false;
     auto nanos = [](const struct timespec& t) { return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec); };

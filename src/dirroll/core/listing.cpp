@@ -505,6 +505,49 @@ void scanFolder(const std::string& folder, const std::string& dir, const std::st
         out.why);
 }
 
+// Whether a helper is held up by the disk, looked at every kEvery folders:
+// it read a block a folder or more meanwhile and slept for the most part
+// (its waits for room ahead left out). Blocks read while it was at work (a
+// few left out of the cache, the cores busy) do not count: more helpers
+// would only share the cores.
+class DiskLook {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr uint64_t kEvery = 32;
+
+    DiskLook() : reads_(platform().threadDiskReads()), knowsBlocked_(platform().threadBlockedNs(blocked_)) {}
+
+    // A wait that was no disk's doing.
+    void waited(Clock::duration d) { waited_ += d; }
+
+    // After each folder: true when a look finds the helper held up.
+    bool heldUp() {
+        if (++done_ % kEvery != 0) return false;
+        const uint64_t reads = platform().threadDiskReads();
+        bool held = reads - reads_ >= kEvery;
+        reads_ = reads;
+        const Clock::time_point now = Clock::now();
+        uint64_t blocked;
+        if (knowsBlocked_ && platform().threadBlockedNs(blocked)) {
+            const uint64_t asleep = blocked > blocked_ ? blocked - blocked_ : 0;
+            held = held && (asleep - std::min(asleep, nanos(waited_))) * 2 > nanos(now - lookedAt_);
+            blocked_ = blocked;
+        }
+        lookedAt_ = now;
+        waited_ = {};
+        return held;
+    }
+
+private:
+    static uint64_t nanos(Clock::duration d) {
+        return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
+    }
+    uint64_t done_ = 0, reads_, blocked_ = 0;
+    const bool knowsBlocked_;
+    Clock::time_point lookedAt_ = Clock::now();
+    Clock::duration waited_{};
+};
+
 // The folders of a run, examined ahead by helper threads while the engine's
 // thread turns them into rows, in the list's order. Helpers keep at most
 // kAhead folders ready, and no more of them than kAheadNames bytes of walked
@@ -588,11 +631,6 @@ private:
     static constexpr size_t kWakeEvery = 16;
     static constexpr size_t kSpares = 16, kSpareBytes = size_t(16) << 10;
     static constexpr size_t kNobody = static_cast<size_t>(-1);
-    // A helper that read a block from disk for each folder over its last
-    // kLookEvery, and slept for the most part meanwhile, calls one more
-    // helper. Blocks read while it was at work (a few left out of the cache,
-    // the cores busy) call nobody: more helpers would only share the cores.
-    static constexpr uint64_t kLookEvery = 32;
 
     // One more helper, while folders are left and there is room for one (under the lock).
     void addHelper() {
@@ -627,12 +665,8 @@ private:
         return next_ < consumed_ + kAhead && (next_ == consumed_ || aheadNames_ < kAheadNames);
     }
     void work() {
-        using Clock = std::chrono::steady_clock;
         LocalTimes times; // this thread's
-        uint64_t done = 0, reads = platform().threadDiskReads(), blocked = 0;
-        const bool knowsBlocked = platform().threadBlockedNs(blocked);
-        Clock::time_point lookedAt = Clock::now();
-        Clock::duration waited{}; // for room ahead, since the last look: no disk's doing
+        DiskLook disk;    // one held up by the disk calls one more helper
         for (;;) {
             size_t i;
             std::unique_ptr<FolderScan> r;
@@ -641,9 +675,9 @@ private:
                 std::unique_lock<std::mutex> lock(mutex_);
                 auto mayTake = [&] { return stop_ || next_ >= jobs_.size() || roomAhead(); };
                 if (!mayTake()) {
-                    const Clock::time_point from = Clock::now();
+                    const DiskLook::Clock::time_point from = DiskLook::Clock::now();
                     workCv_.wait(lock, mayTake);
-                    waited += Clock::now() - from;
+                    disk.waited(DiskLook::Clock::now() - from);
                 }
                 if (stop_ || next_ >= jobs_.size()) return;
                 i = next_++;
@@ -658,24 +692,7 @@ private:
             if (r) r->clear();
             else r = std::make_unique<FolderScan>();
             run(i, *r, times);
-            bool more = false;
-            if (++done % kLookEvery == 0) { // addHelper keeps to the most
-                const uint64_t now = platform().threadDiskReads();
-                more = now - reads >= kLookEvery;
-                reads = now;
-                const Clock::time_point t = Clock::now();
-                uint64_t b;
-                if (knowsBlocked && platform().threadBlockedNs(b)) {
-                    const auto ns = [](Clock::duration d) {
-                        return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
-                    };
-                    const uint64_t asleep = b > blocked ? b - blocked : 0;
-                    more = more && (asleep - std::min(asleep, ns(waited))) * 2 > ns(t - lookedAt);
-                    blocked = b;
-                }
-                lookedAt = t;
-                waited = {};
-            }
+            const bool more = disk.heldUp(); // addHelper keeps to the most
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 results_[i] = std::move(r);
